@@ -1,0 +1,51 @@
+# Helpers that keep one CMake target per module. Sources are globbed so that a new file needs no
+# edit here; the dependency arrows are the LINK lists.
+
+# vimble_add_module(NAME [DIR dir] [LINK deps...])
+# Builds src/<dir or NAME>/*.cpp (recursively) as a static library named NAME whose headers are
+# included as <NAME/Header.h>.
+function(vimble_add_module name)
+    cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
+    if(NOT ARG_DIR)
+        set(ARG_DIR ${name})
+    endif()
+    set(dir ${PROJECT_SOURCE_DIR}/src/${ARG_DIR})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE vimble_warnings)
+    target_compile_definitions(${name} PUBLIC VIMBLE_APP_ID="${VIMBLE_APP_ID}")
+endfunction()
+
+# vimble_add_tests(NAME [DIR dir] [APP core|gui|widgets] [E2E] [LINK deps...])
+# Builds tests/<dir or NAME>/*.cpp as one GoogleTest binary. Unit tests are discovered one CTest
+# entry per case; E2E binaries run each case inside a private X session (tests/support).
+function(vimble_add_tests name)
+    cmake_parse_arguments(ARG "E2E" "DIR;APP" "LINK" ${ARGN})
+    if(NOT ARG_DIR)
+        set(ARG_DIR ${name})
+    endif()
+    if(NOT ARG_APP)
+        set(ARG_APP core)
+    endif()
+    set(dir ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    set(target ${name}Tests)
+    add_executable(${target} ${sources})
+    if(ARG_E2E)
+        target_link_libraries(${target} PRIVATE ${ARG_LINK} VimbleTestMain_${ARG_APP}_e2e
+            vimble_warnings)
+        gtest_discover_tests(${target}
+            TEST_PREFIX "${name}."
+            NO_PRETTY_VALUES
+            PROPERTIES LABELS "e2e" TIMEOUT 300
+            DISCOVERY_TIMEOUT 60)
+    else()
+        target_link_libraries(${target} PRIVATE ${ARG_LINK} VimbleTestMain_${ARG_APP} vimble_warnings)
+        gtest_discover_tests(${target}
+            TEST_PREFIX "${name}."
+            NO_PRETTY_VALUES
+            PROPERTIES LABELS "unit" TIMEOUT 300
+            DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()

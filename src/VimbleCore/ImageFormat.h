@@ -1,0 +1,25 @@
+#pragma once
+
+#include "VimbleCore/RawValue.h"
+
+#include <QString>
+
+namespace vimble {
+
+// Still-image formats, in the order the format menu lists them and the file store checks names.
+enum class ImageFormat { webp, jpeg, png };
+
+template <>
+struct EnumCases<ImageFormat> {
+    static constexpr std::array<std::pair<ImageFormat, std::string_view>, 3> table{{
+        {ImageFormat::webp, "webp"},
+        {ImageFormat::jpeg, "jpeg"},
+        {ImageFormat::png, "png"},
+    }};
+};
+
+// "jpg" for JPEG, unlike its raw value "jpeg".
+[[nodiscard]] QString fileExtension(ImageFormat format);
+[[nodiscard]] QString typeIdentifier(ImageFormat format);
+
+} // namespace vimble

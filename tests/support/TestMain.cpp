@@ -1,0 +1,68 @@
+// Shared main of every test binary.
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
+
+#if defined(VIMBLE_TEST_APP_WIDGETS)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(VIMBLE_TEST_APP_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+namespace {
+
+bool onlyListing(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+#if defined(VIMBLE_TEST_E2E)
+// Re-runs this binary inside a private X session unless it already is in one.
+static void enterXSession(int argc, char** argv) {
+    if (onlyListing(argc, argv) || std::getenv("VIMBLE_XSESSION") != nullptr) {
+        return;
+    }
+    std::vector<char*> args{const_cast<char*>("bash"), const_cast<char*>(VIMBLE_XSESSION_RUNNER)};
+    for (int i = 0; i < argc; ++i) {
+        args.push_back(argv[i]);
+    }
+    args.push_back(nullptr);
+    ::execvp("bash", args.data());
+    std::perror("exec xsession-run");
+    std::exit(2);
+}
+#endif
+
+int main(int argc, char** argv) {
+#if defined(VIMBLE_TEST_E2E)
+    enterXSession(argc, argv);
+#endif
+    testing::InitGoogleTest(&argc, argv);
+    if (onlyListing(argc, argv)) {
+        return RUN_ALL_TESTS();
+    }
+    vimble::test::TestHome home;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    TestApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+#include <map>
+
+namespace vimble::devtool {
+
+// One subcommand: takes the arguments after its name, prints to out/err, returns the exit code.
+struct DevCommand {
+    QString usage;
+    std::function<int(const QStringList& args, QTextStream& out, QTextStream& err)> run;
+};
+
+std::map<QString, DevCommand>& commands();
+
+// Registers a subcommand at start-up: static const Registration r{"name", {usage, run}};
+struct Registration {
+    Registration(const QString& name, DevCommand command) {
+        commands().emplace(name, std::move(command));
+    }
+};
+
+} // namespace vimble::devtool
