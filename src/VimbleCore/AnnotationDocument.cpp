@@ -1,5 +1,7 @@
 #include "VimbleCore/AnnotationDocument.h"
 
+#include "VimbleCore/CropGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,43 +15,6 @@ bool sameRect(const std::optional<QRectF>& a, const std::optional<QRectF>& b) {
     }
     return a->x() == b->x() && a->y() == b->y() && a->width() == b->width() &&
            a->height() == b->height();
-}
-
-bool isFinite(const QRectF& r) {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
-           std::isfinite(r.height()) && std::isfinite(r.x() + r.width()) &&
-           std::isfinite(r.y() + r.height());
-}
-
-// Keeps a crop on whole pixels inside the image, at least 1 x 1; none when it cannot.
-std::optional<QRectF> normalizedCrop(QRectF crop, QRectF bounds) {
-    if (!isFinite(crop) || !isFinite(bounds)) {
-        return std::nullopt;
-    }
-    crop = crop.normalized();
-    bounds = bounds.normalized();
-    if (crop.width() <= 0 || crop.height() <= 0 || bounds.width() < 1 || bounds.height() < 1) {
-        return std::nullopt;
-    }
-    const double left = std::ceil(bounds.left());
-    const double right = std::floor(bounds.right());
-    const double top = std::ceil(bounds.top());
-    const double bottom = std::floor(bounds.bottom());
-    if (right - left < 1 || bottom - top < 1) {
-        return std::nullopt;
-    }
-    const double minX = std::max(crop.left(), left);
-    const double maxX = std::min(crop.right(), right);
-    const double minY = std::max(crop.top(), top);
-    const double maxY = std::min(crop.bottom(), bottom);
-    if (maxX - minX <= 0 || maxY - minY <= 0) {
-        return std::nullopt;
-    }
-    const double x0 = std::min(right - 1, std::max(left, std::round(minX)));
-    const double x1 = std::min(right, std::round(maxX));
-    const double y0 = std::min(bottom - 1, std::max(top, std::round(minY)));
-    const double y1 = std::min(bottom, std::round(maxY));
-    return QRectF(x0, y0, std::max(x1, x0 + 1) - x0, std::max(y1, y0 + 1) - y0);
 }
 
 } // namespace
@@ -166,7 +131,7 @@ void AnnotationDocument::undo() {
 void AnnotationDocument::setCrop(const std::optional<QRectF>& rect, const QRectF& imageBounds) {
     std::optional<QRectF> crop;
     if (rect) {
-        crop = normalizedCrop(*rect, imageBounds);
+        crop = CropGeometry::normalized(*rect, imageBounds);
         if (!crop) {
             return;
         }
