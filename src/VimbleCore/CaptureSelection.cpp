@@ -68,9 +68,8 @@ QRectF pixelAligned(const QRectF& rect, double scale) {
         return {};
     }
     const auto align = [scale](double edge) { return std::round(edge * scale) / scale; };
-    const QRectF aligned =
-        edges::fromEdges(align(edges::minX(rect)), align(edges::minY(rect)),
-                         align(edges::maxX(rect)), align(edges::maxY(rect)));
+    const QRectF aligned = edges::fromEdges(align(edges::minX(rect)), align(edges::minY(rect)),
+                                            align(edges::maxX(rect)), align(edges::maxY(rect)));
     // Edges near the limits of double can overflow when scaled.
     return edges::isFinite(aligned) ? aligned : QRectF();
 }

@@ -44,8 +44,8 @@ std::optional<CaptureWindow> CaptureWindow::topmost(const QList<CaptureWindow>& 
 }
 
 bool CaptureWindow::operator==(const CaptureWindow& other) const {
-    return id == other.id && owner == other.owner && layer == other.layer &&
-           alpha == other.alpha && edges::minX(frame) == edges::minX(other.frame) &&
+    return id == other.id && owner == other.owner && layer == other.layer && alpha == other.alpha &&
+           edges::minX(frame) == edges::minX(other.frame) &&
            edges::minY(frame) == edges::minY(other.frame) &&
            edges::maxX(frame) == edges::maxX(other.frame) &&
            edges::maxY(frame) == edges::maxY(other.frame);

@@ -13,7 +13,7 @@ namespace vimble {
 // stacking, opacity and owner map to layer, alpha and owner.
 struct CaptureWindow {
     std::uint32_t id = 0;
-    QRectF frame;  // global points, origin at the primary display's top-left, y down
+    QRectF frame;           // global points, origin at the primary display's top-left, y down
     std::int32_t owner = 0; // process id
     int layer = 0;          // 0 for ordinary application windows
     double alpha = 1;

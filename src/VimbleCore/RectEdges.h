@@ -13,13 +13,27 @@
 
 namespace vimble::edges {
 
-[[nodiscard]] inline double minX(const QRectF& r) { return std::min(r.x(), r.x() + r.width()); }
-[[nodiscard]] inline double maxX(const QRectF& r) { return std::max(r.x(), r.x() + r.width()); }
-[[nodiscard]] inline double minY(const QRectF& r) { return std::min(r.y(), r.y() + r.height()); }
-[[nodiscard]] inline double maxY(const QRectF& r) { return std::max(r.y(), r.y() + r.height()); }
-[[nodiscard]] inline double width(const QRectF& r) { return std::abs(r.width()); }
-[[nodiscard]] inline double height(const QRectF& r) { return std::abs(r.height()); }
-[[nodiscard]] inline double midX(const QRectF& r) { return minX(r) + width(r) * 0.5; }
+[[nodiscard]] inline double minX(const QRectF& r) {
+    return std::min(r.x(), r.x() + r.width());
+}
+[[nodiscard]] inline double maxX(const QRectF& r) {
+    return std::max(r.x(), r.x() + r.width());
+}
+[[nodiscard]] inline double minY(const QRectF& r) {
+    return std::min(r.y(), r.y() + r.height());
+}
+[[nodiscard]] inline double maxY(const QRectF& r) {
+    return std::max(r.y(), r.y() + r.height());
+}
+[[nodiscard]] inline double width(const QRectF& r) {
+    return std::abs(r.width());
+}
+[[nodiscard]] inline double height(const QRectF& r) {
+    return std::abs(r.height());
+}
+[[nodiscard]] inline double midX(const QRectF& r) {
+    return minX(r) + width(r) * 0.5;
+}
 
 [[nodiscard]] inline QRectF fromEdges(double x0, double y0, double x1, double y1) {
     return {x0, y0, x1 - x0, y1 - y0};
@@ -48,8 +62,8 @@ namespace vimble::edges {
 
 // Edges included: a rectangle contains itself.
 [[nodiscard]] inline bool contains(const QRectF& outer, const QRectF& inner) {
-    return minX(inner) >= minX(outer) && maxX(inner) <= maxX(outer) &&
-           minY(inner) >= minY(outer) && maxY(inner) <= maxY(outer);
+    return minX(inner) >= minX(outer) && maxX(inner) <= maxX(outer) && minY(inner) >= minY(outer) &&
+           maxY(inner) <= maxY(outer);
 }
 
 } // namespace vimble::edges

@@ -1,5 +1,5 @@
-#include "VimbleCore/CaptureGeometry.h"
 #include "VimbleCore/CaptureSelection.h"
+#include "VimbleCore/CaptureGeometry.h"
 #include "VimbleCore/CaptureWindow.h"
 
 #include "support/NamedCase.h"
@@ -51,18 +51,37 @@ TEST_P(DragRectTest, Rectangle) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DragRectTest,
     testing::Values(
-        DragCase{"plain clamps pointer below bounds", false, {100, 100}, {50, 300},
-                 {0, 0, 200, 200}, {50, 100, 50, 100}},
-        DragCase{"plain pointer beyond top left", false, {50, 50}, {-20, -30},
-                 {0, 0, 100, 100}, {0, 0, 50, 50}},
-        DragCase{"bounds given with negative size", false, {100, 100}, {50, 300},
-                 {200, 200, -200, -200}, {50, 100, 50, 100}},
-        DragCase{"centred", true, {100, 100}, {130, 190}, {0, 0, 150, 400},
-                 {70, 10, 60, 180}},
-        DragCase{"centred shrinks at nearer edge", true, {10, 100}, {60, 100},
-                 {0, 0, 200, 200}, {0, 100, 20, 0}},
-        DragCase{"centred pointer outside bounds", true, {50, 50}, {500, 60},
-                 {0, 0, 100, 100}, {0, 40, 100, 20}}),
+        DragCase{"plain clamps pointer below bounds",
+                 false,
+                 {100, 100},
+                 {50, 300},
+                 {0, 0, 200, 200},
+                 {50, 100, 50, 100}},
+        DragCase{"plain pointer beyond top left",
+                 false,
+                 {50, 50},
+                 {-20, -30},
+                 {0, 0, 100, 100},
+                 {0, 0, 50, 50}},
+        DragCase{"bounds given with negative size",
+                 false,
+                 {100, 100},
+                 {50, 300},
+                 {200, 200, -200, -200},
+                 {50, 100, 50, 100}},
+        DragCase{"centred", true, {100, 100}, {130, 190}, {0, 0, 150, 400}, {70, 10, 60, 180}},
+        DragCase{"centred shrinks at nearer edge",
+                 true,
+                 {10, 100},
+                 {60, 100},
+                 {0, 0, 200, 200},
+                 {0, 100, 20, 0}},
+        DragCase{"centred pointer outside bounds",
+                 true,
+                 {50, 50},
+                 {500, 60},
+                 {0, 0, 100, 100},
+                 {0, 40, 100, 20}}),
     test::caseName);
 
 struct MoveCase {
@@ -77,19 +96,18 @@ class MoveDeltaTest : public testing::TestWithParam<MoveCase> {};
 TEST_P(MoveDeltaTest, Offset) {
     const MoveCase& c = GetParam();
     const QPointF previous{40, 40};
-    expectPoint(CaptureSelection::moveDelta(previous, previous + c.step, c.selection,
-                                            {0, 0, 100, 100}),
-                c.expected);
+    expectPoint(
+        CaptureSelection::moveDelta(previous, previous + c.step, c.selection, {0, 0, 100, 100}),
+        c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MoveDeltaTest,
     testing::Values(MoveCase{"free", {5, -5}, {10, 10, 50, 50}, {5, -5}},
                     MoveCase{"slides along edges", {-30, 70}, {10, 10, 50, 50}, {-10, 40}},
-                    MoveCase{"wider than bounds going left", {-5, 0}, {-10, 10, 150, 20},
-                             {-40, 0}},
-                    MoveCase{"wider than bounds going right", {30, 0}, {-10, 10, 150, 20},
-                             {-40, 0}}),
+                    MoveCase{"wider than bounds going left", {-5, 0}, {-10, 10, 150, 20}, {-40, 0}},
+                    MoveCase{
+                        "wider than bounds going right", {30, 0}, {-10, 10, 150, 20}, {-40, 0}}),
     test::caseName);
 
 struct AxisCase {
@@ -115,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AxisCase{"taller move decides vertical", {}, {1, 4}, {Axis::vertical, {0, 4}}},
                     AxisCase{"negative move decides too", {}, {-2, -5}, {Axis::vertical, {0, -5}}},
                     AxisCase{"NaN stays undecided", {}, {nan, 50}, {{}, {0, 0}}},
-                    AxisCase{"horizontal kept", Axis::horizontal, {50, 60},
-                             {Axis::horizontal, {50, 0}}},
+                    AxisCase{
+                        "horizontal kept", Axis::horizontal, {50, 60}, {Axis::horizontal, {50, 0}}},
                     AxisCase{"vertical kept", Axis::vertical, {50, 1}, {Axis::vertical, {0, 1}}}),
     test::caseName);
 
@@ -173,21 +191,21 @@ TEST_P(WindowEligibilityTest, Selectable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowEligibilityTest,
-    testing::Values(
-        EligibilityCase{"ordinary", {1, {0, 0, 400, 300}, 7, 0, 1}, true},
-        EligibilityCase{"own process", {1, {0, 0, 400, 300}, 42, 0, 1}, false},
-        EligibilityCase{"alpha zero", {1, {0, 0, 400, 300}, 7, 0, 0}, false},
-        EligibilityCase{"alpha NaN", {1, {0, 0, 400, 300}, 7, 0, nan}, false},
-        EligibilityCase{"19.5 wide", {1, {0, 0, 19.5, 300}, 7, 0, 1}, false},
-        EligibilityCase{"20 by 20 on layer 3", {1, {0, 0, 20, 20}, 7, 3, 1}, true},
-        EligibilityCase{"negative size counts by edges", {1, {50, 50, -30, -30}, 7, 0, 1}, true},
-        EligibilityCase{"layer 19", {1, {0, 0, 400, 300}, 7, 19, 1}, true},
-        EligibilityCase{"layer 20", {1, {0, 0, 400, 300}, 7, 20, 1}, false},
-        EligibilityCase{"layer minus 1", {1, {0, 0, 400, 300}, 7, -1, 1}, false},
-        EligibilityCase{"status layer 59 high", {1, {0, 0, 400, 59}, 7, 25, 1}, false},
-        EligibilityCase{"status layer 60 high", {1, {0, 0, 400, 60}, 7, 25, 1}, true},
-        EligibilityCase{"pop-up layer 59 high", {1, {0, 0, 400, 59}, 7, 101, 1}, false},
-        EligibilityCase{"pop-up layer 60 high", {1, {0, 0, 400, 60}, 7, 101, 1}, true}),
+    testing::Values(EligibilityCase{"ordinary", {1, {0, 0, 400, 300}, 7, 0, 1}, true},
+                    EligibilityCase{"own process", {1, {0, 0, 400, 300}, 42, 0, 1}, false},
+                    EligibilityCase{"alpha zero", {1, {0, 0, 400, 300}, 7, 0, 0}, false},
+                    EligibilityCase{"alpha NaN", {1, {0, 0, 400, 300}, 7, 0, nan}, false},
+                    EligibilityCase{"19.5 wide", {1, {0, 0, 19.5, 300}, 7, 0, 1}, false},
+                    EligibilityCase{"20 by 20 on layer 3", {1, {0, 0, 20, 20}, 7, 3, 1}, true},
+                    EligibilityCase{
+                        "negative size counts by edges", {1, {50, 50, -30, -30}, 7, 0, 1}, true},
+                    EligibilityCase{"layer 19", {1, {0, 0, 400, 300}, 7, 19, 1}, true},
+                    EligibilityCase{"layer 20", {1, {0, 0, 400, 300}, 7, 20, 1}, false},
+                    EligibilityCase{"layer minus 1", {1, {0, 0, 400, 300}, 7, -1, 1}, false},
+                    EligibilityCase{"status layer 59 high", {1, {0, 0, 400, 59}, 7, 25, 1}, false},
+                    EligibilityCase{"status layer 60 high", {1, {0, 0, 400, 60}, 7, 25, 1}, true},
+                    EligibilityCase{"pop-up layer 59 high", {1, {0, 0, 400, 59}, 7, 101, 1}, false},
+                    EligibilityCase{"pop-up layer 60 high", {1, {0, 0, 400, 60}, 7, 101, 1}, true}),
     test::caseName);
 
 TEST(TopmostWindowTest, FirstWindowContainingThePoint) {
@@ -259,8 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PixelSizeCase{"scale 2", {0, 0, 100.3, 0.2}, 2, {201, 1}},
                     PixelSizeCase{"scale below 1 counts as 1", {0, 0, 100.3, 0.2}, 0.5, {100, 1}},
                     PixelSizeCase{"halves away from zero", {0, 0, 1.25, 1.25}, 2, {3, 3}},
-                    PixelSizeCase{"negative size counts by edges", {0, 0, -100.3, -0.2}, 2,
-                                  {201, 1}},
+                    PixelSizeCase{
+                        "negative size counts by edges", {0, 0, -100.3, -0.2}, 2, {201, 1}},
                     PixelSizeCase{"NaN scale counts as 1", {0, 0, 100.3, 0.2}, nan, {100, 1}},
                     PixelSizeCase{"infinite scale counts as 1", {0, 0, 100.3, 0.2}, inf, {100, 1}},
                     PixelSizeCase{"absurd scale counts as 1", {0, 0, 100.3, 0.2}, 1e300, {100, 1}},
