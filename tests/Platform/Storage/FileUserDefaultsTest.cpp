@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 QByteArray contents(const fs::path& path) {
     QFile file(qpath(path));
@@ -117,12 +119,8 @@ struct DomainCase {
 };
 
 const DomainCase kBadDomains[] = {
-    {"empty", ""},
-    {"parent folder", ".."},
-    {"hidden", ".app"},
-    {"path", "../app.orlin.vimble"},
-    {"slash", "a/b"},
-    {"space", "app orlin"},
+    {"empty", ""},    {"parent folder", ".."}, {"hidden", ".app"}, {"path", "../app.orlin.vimble"},
+    {"slash", "a/b"}, {"space", "app orlin"},
 };
 
 class DefaultsDomainName : public testing::TestWithParam<DomainCase> {};

@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 // Each store stands for one machine; both see the same folder.
 class FolderKeyValueStoreTest : public testing::Test {
@@ -115,9 +117,9 @@ TEST_F(FolderKeyValueStoreTest, WriteOverQuotaIsNotStoredAndReportedLater) {
     EXPECT_EQ(changes[store.get()].front(),
               change(KeyValueChangeReason::quotaViolation, {QStringLiteral("large")}));
     EXPECT_EQ(store->object(QStringLiteral("large")), std::nullopt);
-    EXPECT_FALSE(fs::exists(accountFolder(*store) /
-                            FolderKeyValueStore::fileNameForKey(QStringLiteral("large"))
-                                .toStdString()));
+    EXPECT_FALSE(
+        fs::exists(accountFolder(*store) /
+                   FolderKeyValueStore::fileNameForKey(QStringLiteral("large")).toStdString()));
 
     store->setData(QStringLiteral("second"), "y");
     store->setData(QStringLiteral("third"), "z");
@@ -139,7 +141,8 @@ TEST_F(FolderKeyValueStoreTest, NewAccountReplacesValuesInEveryStore) {
 
     writeAccount("second-account");
 
-    ASSERT_TRUE(waitUntil([&] { return changes[first.get()].size() == 1 && identityChanges == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return changes[first.get()].size() == 1 && identityChanges == 1; }));
     ASSERT_TRUE(waitUntil([&] { return changes[second.get()].size() == 1; }));
     for (const auto& store : {first.get(), second.get()}) {
         EXPECT_EQ(changes[store].front(),
@@ -166,14 +169,15 @@ TEST_F(FolderKeyValueStoreTest, IgnoresLinksAndForeignFiles) {
     const fs::path account = accountFolder(*store);
     const fs::path outside = folder.parent_path() / "outside";
     std::ofstream(outside) << R"({"linked":{"string":"secret"}})";
-    fs::create_symlink(outside, account / FolderKeyValueStore::fileNameForKey(
-                                              QStringLiteral("linked"))
-                                              .toStdString());
+    fs::create_symlink(
+        outside,
+        account / FolderKeyValueStore::fileNameForKey(QStringLiteral("linked")).toStdString());
     // A valid entry under another key's name, and plain garbage.
     std::ofstream(account / FolderKeyValueStore::fileNameForKey(QStringLiteral("a")).toStdString())
         << R"({"b":{"string":"wrong file"}})";
     std::ofstream(account / "kZ2FyYmFnZQ") << "garbage";
-    std::ofstream(account / FolderKeyValueStore::fileNameForKey(QStringLiteral("good")).toStdString())
+    std::ofstream(account /
+                  FolderKeyValueStore::fileNameForKey(QStringLiteral("good")).toStdString())
         << R"({"good":{"int":1}})";
 
     auto other = makeStore();
@@ -187,12 +191,9 @@ struct KeyNameCase {
 };
 
 const KeyNameCase kKeyNames[] = {
-    {"slash", QStringLiteral("a/b")},
-    {"parent", QStringLiteral("..")},
-    {"dot prefix", QStringLiteral(".hidden")},
-    {"unicode", QStringLiteral("Grüße")},
-    {"long", QString(600, QLatin1Char('x'))},
-    {"almost long", QString(147, QLatin1Char('y'))},
+    {"slash", QStringLiteral("a/b")},          {"parent", QStringLiteral("..")},
+    {"dot prefix", QStringLiteral(".hidden")}, {"unicode", QStringLiteral("Grüße")},
+    {"long", QString(600, QLatin1Char('x'))},  {"almost long", QString(147, QLatin1Char('y'))},
 };
 
 class KeyFileName : public testing::TestWithParam<KeyNameCase> {};

@@ -26,10 +26,10 @@ const RoundTripCase kRoundTrips[] = {
     {"unicode text", StoredValue(QStringLiteral("Grüße ✓ \"quoted\""))},
     {"bytes with nul", StoredValue(QByteArray("\x00\xff/+", 4))},
     {"empty bytes", StoredValue(QByteArray())},
-    {"nested", StoredValue(StoredDictionary{
-                   {QStringLiteral("list"), StoredValue(StoredArray{StoredValue(1), StoredValue(
-                                                                                    false)})},
-                   {QStringLiteral("empty"), StoredValue(StoredDictionary{})}})},
+    {"nested",
+     StoredValue(StoredDictionary{
+         {QStringLiteral("list"), StoredValue(StoredArray{StoredValue(1), StoredValue(false)})},
+         {QStringLiteral("empty"), StoredValue(StoredDictionary{})}})},
 };
 
 class StoredValueRoundTrip : public testing::TestWithParam<RoundTripCase> {};
@@ -82,6 +82,10 @@ TEST(StoredValueCodec, RefusesNestingBeyondLimitWithoutCrashing) {
     QByteArray deep;
     for (int i = 0; i < 100'000; ++i) {
         deep += R"({"array":[)";
+    }
+    deep += R"({"int":1})";
+    for (int i = 0; i < 100'000; ++i) {
+        deep += "]}";
     }
     EXPECT_FALSE(decodeStoredValue(deep).has_value());
 

@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 // One simulated machine: its own config home, the shared sync folder.
 class Machine {
@@ -57,8 +59,8 @@ public:
         m_watcher = std::make_unique<QProcess>();
         m_watcher->setProcessEnvironment(m_environment);
         m_watcher->start(QStringLiteral(VIMBLE_DEVTOOL_PATH),
-                         {QStringLiteral("kv"), QStringLiteral("watch"), QStringLiteral("--timeout"),
-                          QStringLiteral("30")});
+                         {QStringLiteral("kv"), QStringLiteral("watch"),
+                          QStringLiteral("--timeout"), QStringLiteral("30")});
         ASSERT_TRUE(waitUntil(
             [&] { return m_watcher->readAllStandardError().contains("watching"); }, 10'000));
     }
@@ -111,8 +113,9 @@ TEST(TwoProcesses, ShareChangesAccountChangesAndQuota) {
                                     QStringLiteral("big"), QString(400, QLatin1Char('x'))});
     EXPECT_EQ(refused.out, QStringLiteral("change reason=2 keys=big\n"));
     EXPECT_EQ(refused.status, 1);
-    EXPECT_FALSE(fs::exists(sync / "accounts" / "other" /
-                            FolderKeyValueStore::fileNameForKey(QStringLiteral("big")).toStdString()));
+    EXPECT_FALSE(
+        fs::exists(sync / "accounts" / "other" /
+                   FolderKeyValueStore::fileNameForKey(QStringLiteral("big")).toStdString()));
 }
 
 struct KindCase {
@@ -147,8 +150,8 @@ TEST_P(DefaultsBetweenProcesses, KeepTheirKind) {
     ASSERT_TRUE(process.waitForFinished(10'000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 
-    const auto defaults = FileUserDefaults::open(QString::fromLatin1(kAppDefaultsDomain),
-                                                 qpath(config / "orlin"));
+    const auto defaults =
+        FileUserDefaults::open(QString::fromLatin1(kAppDefaultsDomain), qpath(config / "orlin"));
     const auto value = defaults->object(QStringLiteral("key"));
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->variant().index(), kind.value.variant().index());
