@@ -63,7 +63,9 @@ std::optional<StoredValue> fromJson(const Json& json, int depth) {
     if (depth > kMaxDepth || !json.is_object() || json.size() != 1) {
         return std::nullopt;
     }
-    const auto& [kind, body] = *json.items().begin();
+    const auto member = json.begin();
+    const std::string& kind = member.key();
+    const Json& body = member.value();
     if (kind == "bool" && body.is_boolean()) {
         return StoredValue(body.get<bool>());
     }
