@@ -1,0 +1,153 @@
+#include "Platform/Storage/FileUserDefaults.h"
+
+#include <QStandardPaths>
+
+#include <sys/file.h>
+
+namespace vimble {
+namespace {
+
+// Preferences are small; anything this large is not ours.
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
+// Holds the domain's lock file (flock) for a read-modify-write across processes.
+class DomainLock {
+public:
+    DomainLock(int dirFd, const QString& domain)
+        : m_fd(::openat(dirFd, (QStringLiteral(".") + domain + QStringLiteral(".lock")).toUtf8(),
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+        if (m_fd.isValid()) {
+            while (::flock(m_fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+
+private:
+    storage::UniqueFd m_fd; // closing releases the lock
+};
+
+} // namespace
+
+std::unique_ptr<FileUserDefaults> FileUserDefaults::open(const QString& domain) {
+    return open(domain, defaultFolder());
+}
+
+std::unique_ptr<FileUserDefaults> FileUserDefaults::open(const QString& domain,
+                                                         const QString& folder) {
+    if (!isValidDefaultsDomain(domain)) {
+        return nullptr;
+    }
+    return std::unique_ptr<FileUserDefaults>(new FileUserDefaults(domain, folder));
+}
+
+QString FileUserDefaults::defaultFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/orlin");
+}
+
+FileUserDefaults::FileUserDefaults(QString domain, QString folder)
+    : m_domain(std::move(domain))
+    , m_folder(std::move(folder)) {}
+
+QString FileUserDefaults::filePath() const {
+    return m_folder + QLatin1Char('/') + fileName();
+}
+
+std::optional<StoredValue> FileUserDefaults::object(const QString& key) const {
+    refresh();
+    const auto found = m_values.find(key);
+    return found == m_values.end() ? std::nullopt : std::optional(found->second);
+}
+
+StoredValues FileUserDefaults::dictionaryRepresentation() const {
+    refresh();
+    return m_values;
+}
+
+void FileUserDefaults::setObject(const QString& key, const StoredValue& value) {
+    change(key, value);
+}
+
+void FileUserDefaults::removeObject(const QString& key) {
+    change(key, std::nullopt);
+}
+
+void FileUserDefaults::removePersistentDomain(const QString& domain) {
+    if (!isValidDefaultsDomain(domain)) {
+        return;
+    }
+    const storage::UniqueFd dir = storage::openDirectoryPath(m_folder, false);
+    if (dir.isValid()) {
+        DomainLock lock(dir.get(), domain);
+        storage::removeFile(dir.get(), domain + QStringLiteral(".json"));
+    }
+    if (domain == m_domain) {
+        m_values.clear();
+        m_stamp.reset();
+    }
+}
+
+// Re-reads only when the file was replaced since the last read.
+void FileUserDefaults::refresh() const {
+    const storage::UniqueFd dir = storage::openDirectoryPath(m_folder, false);
+    if (!dir.isValid()) {
+        m_values.clear();
+        m_stamp.reset();
+        return;
+    }
+    const auto stamp = storage::stampOf(dir.get(), fileName());
+    if (stamp && stamp == m_stamp) {
+        return;
+    }
+    const auto read = storage::readFile(dir.get(), fileName(), kMaxFileBytes);
+    if (read.status == storage::ReadResult::Status::ok) {
+        if (auto values = decodeStoredValues(read.bytes)) {
+            m_values = std::move(*values);
+            m_stamp = stamp;
+            return;
+        }
+    } else if (read.status == storage::ReadResult::Status::missing) {
+        m_values.clear();
+        m_stamp.reset();
+        return;
+    }
+    // Damaged: set it aside under the lock, unless another process replaced it meanwhile.
+    DomainLock lock(dir.get(), m_domain);
+    loadLocked(dir.get());
+}
+
+void FileUserDefaults::loadLocked(int dirFd) const {
+    m_values.clear();
+    m_stamp.reset();
+    const auto stamp = storage::stampOf(dirFd, fileName());
+    const auto read = storage::readFile(dirFd, fileName(), kMaxFileBytes);
+    if (read.status == storage::ReadResult::Status::missing) {
+        return;
+    }
+    if (read.status == storage::ReadResult::Status::ok) {
+        if (auto values = decodeStoredValues(read.bytes)) {
+            m_values = std::move(*values);
+            m_stamp = stamp;
+            return;
+        }
+    }
+    storage::moveAside(dirFd, fileName());
+}
+
+void FileUserDefaults::change(const QString& key, const std::optional<StoredValue>& value) {
+    const storage::UniqueFd dir = storage::openDirectoryPath(m_folder, true);
+    if (!dir.isValid()) {
+        return;
+    }
+    DomainLock lock(dir.get(), m_domain);
+    loadLocked(dir.get());
+    if (value) {
+        m_values.insert_or_assign(key, *value);
+    } else if (m_values.erase(key) == 0) {
+        return;
+    }
+    // When nothing was written, no stamp: the next read shows what the file holds.
+    m_stamp = storage::writeFileAtomically(dir.get(), fileName(), encodeStoredValues(m_values));
+}
+
+} // namespace vimble

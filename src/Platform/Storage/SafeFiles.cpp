@@ -1,0 +1,248 @@
+#include "Platform/Storage/SafeFiles.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vimble::storage {
+namespace {
+
+std::function<void()>& beforeRenameHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+QByteArray path(const QString& name) {
+    return name.toUtf8();
+}
+
+qint64 nanoseconds(const timespec& time) {
+    return static_cast<qint64>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+FileStamp stampFromStat(const struct stat& info);
+
+} // namespace
+
+UniqueFd::~UniqueFd() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+UniqueFd openDirectory(int parentFd, const QString& name, bool create) {
+    const QByteArray native = path(name);
+    if (create && ::mkdirat(parentFd, native.constData(), 0700) != 0 && errno != EEXIST) {
+        return {};
+    }
+    return UniqueFd(
+        ::openat(parentFd, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+UniqueFd openDirectoryPath(const QString& absolutePath, bool create) {
+    if (!absolutePath.startsWith(QLatin1Char('/'))) {
+        return {};
+    }
+    UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QStringList parts = absolutePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size() && current.isValid(); ++i) {
+        const bool last = i + 1 == parts.size();
+        const QByteArray native = path(parts[i]);
+        if (create && ::mkdirat(current.get(), native.constData(), 0700) != 0 && errno != EEXIST) {
+            return {};
+        }
+        // Folders above the store (a home reached through a link) may be links; the store's
+        // own folder may not.
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last ? O_NOFOLLOW : 0);
+        current = UniqueFd(::openat(current.get(), native.constData(), flags));
+    }
+    return current;
+}
+
+ReadResult readFile(int dirFd, const QString& name, qint64 maxBytes) {
+    UniqueFd fd(
+        ::openat(dirFd, path(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isValid()) {
+        return {errno == ENOENT ? ReadResult::Status::missing : ReadResult::Status::unreadable, {}};
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {ReadResult::Status::unreadable, {}};
+    }
+    if (info.st_size > maxBytes) {
+        return {ReadResult::Status::tooLarge, {}};
+    }
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return {ReadResult::Status::unreadable, {}};
+        }
+        if (got == 0) {
+            break;
+        }
+        // The file may grow after fstat.
+        if (bytes.size() + got > maxBytes) {
+            return {ReadResult::Status::tooLarge, {}};
+        }
+        bytes.append(buffer, got);
+    }
+    return {ReadResult::Status::ok, bytes};
+}
+
+std::optional<FileStamp> stampOf(int dirFd, const QString& name) {
+    struct stat info {};
+    if (::fstatat(dirFd, path(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return stampFromStat(info);
+}
+
+namespace {
+
+FileStamp stampFromStat(const struct stat& info) {
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim)};
+}
+
+// A complete, synced temporary next to its final name; none when it could not be written.
+std::optional<std::pair<QByteArray, FileStamp>> writeTemporary(int dirFd, const QString& name,
+                                                               const QByteArray& bytes) {
+    const QString temporary =
+        QStringLiteral(".%1.tmp-%2")
+            .arg(name, QString::number(QRandomGenerator::system()->generate64(), 16));
+    QByteArray tempPath = path(temporary);
+    UniqueFd fd(::openat(dirFd, tempPath.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isValid()) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || ::fstat(fd.get(), &info) != 0) {
+        ::unlinkat(dirFd, tempPath.constData(), 0);
+        return std::nullopt;
+    }
+    if (beforeRenameHook()) {
+        beforeRenameHook()();
+    }
+    return std::pair(std::move(tempPath), stampFromStat(info));
+}
+
+} // namespace
+
+std::optional<FileStamp> writeFileAtomically(int dirFd, const QString& name,
+                                             const QByteArray& bytes) {
+    const auto temporary = writeTemporary(dirFd, name, bytes);
+    if (!temporary) {
+        return std::nullopt;
+    }
+    if (::renameat(dirFd, temporary->first.constData(), dirFd, path(name).constData()) != 0) {
+        ::unlinkat(dirFd, temporary->first.constData(), 0);
+        return std::nullopt;
+    }
+    ::fsync(dirFd);
+    return temporary->second;
+}
+
+bool createFileExclusively(int dirFd, const QString& name, const QByteArray& bytes) {
+    const auto temporary = writeTemporary(dirFd, name, bytes);
+    if (!temporary) {
+        return false;
+    }
+    const bool linked =
+        ::linkat(dirFd, temporary->first.constData(), dirFd, path(name).constData(), 0) == 0;
+    ::unlinkat(dirFd, temporary->first.constData(), 0);
+    ::fsync(dirFd);
+    return linked;
+}
+
+bool removeFile(int dirFd, const QString& name) {
+    if (::unlinkat(dirFd, path(name).constData(), 0) != 0 && errno != ENOENT) {
+        return false;
+    }
+    ::fsync(dirFd);
+    return true;
+}
+
+bool moveAside(int dirFd, const QString& name) {
+    for (int n = 1; n < 1000; ++n) {
+        const QByteArray target = path(QStringLiteral("%1.damaged-%2").arg(name).arg(n));
+        if (::renameat2(dirFd, path(name).constData(), dirFd, target.constData(),
+                        RENAME_NOREPLACE) == 0) {
+            ::fsync(dirFd);
+            return true;
+        }
+        // Some file systems lack the exclusive rename: a hard link is just as exclusive.
+        if (errno == EINVAL &&
+            ::linkat(dirFd, path(name).constData(), dirFd, target.constData(), 0) == 0) {
+            ::unlinkat(dirFd, path(name).constData(), 0);
+            ::fsync(dirFd);
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+QStringList listDirectory(int dirFd) {
+    QStringList names;
+    const int copy = ::dup(dirFd);
+    if (copy < 0) {
+        return names;
+    }
+    DIR* dir = ::fdopendir(copy);
+    if (dir == nullptr) {
+        ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.') {
+            names.append(QString::fromUtf8(entry->d_name));
+        }
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void setBeforeRenameHookForTests(std::function<void()> hook) {
+    beforeRenameHook() = std::move(hook);
+}
+
+} // namespace vimble::storage

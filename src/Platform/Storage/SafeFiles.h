@@ -1,0 +1,78 @@
+#pragma once
+
+// File operations of the stores: nothing follows a symbolic link in the last path component,
+// folders are 0700, files 0600, reads are capped, and a write replaces a file only by renaming a
+// complete, synced temporary over it.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include <sys/types.h>
+
+namespace vimble::storage {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd)
+        : m_fd(fd) {}
+    ~UniqueFd();
+    UniqueFd(UniqueFd&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    [[nodiscard]] int get() const { return m_fd; }
+    [[nodiscard]] bool isValid() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Opens (and with create, first makes) a folder below parentFd; an absolute name ignores it.
+[[nodiscard]] UniqueFd openDirectory(int parentFd, const QString& name, bool create);
+// Makes every missing folder of an absolute path (new ones 0700) and opens the last one.
+[[nodiscard]] UniqueFd openDirectoryPath(const QString& path, bool create);
+
+struct ReadResult {
+    enum class Status { ok, missing, tooLarge, unreadable };
+    Status status = Status::missing;
+    QByteArray bytes;
+};
+
+// Reads a regular file of at most maxBytes; a link, a folder or a device is unreadable.
+[[nodiscard]] ReadResult readFile(int dirFd, const QString& name, qint64 maxBytes);
+
+// Identity of a folder entry, to notice a replacement without reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+[[nodiscard]] std::optional<FileStamp> stampOf(int dirFd, const QString& name);
+
+// Temporary (0600, exclusive), fsync, rename over name, fsync of the folder. Gives the new file's
+// stamp, taken before the rename so that a file another process puts there later differs.
+std::optional<FileStamp> writeFileAtomically(int dirFd, const QString& name,
+                                             const QByteArray& bytes);
+// Like writeFileAtomically, but never replaces an existing file (false then).
+bool createFileExclusively(int dirFd, const QString& name, const QByteArray& bytes);
+bool removeFile(int dirFd, const QString& name);
+// Moves name aside to a fresh "<name>.damaged-N" without replacing anything.
+bool moveAside(int dirFd, const QString& name);
+// Entry names of a folder, without "." entries and hidden temporaries.
+[[nodiscard]] QStringList listDirectory(int dirFd);
+
+// Called after a temporary is complete and before it is renamed; lets tests kill the process
+// there. Never set outside tests.
+void setBeforeRenameHookForTests(std::function<void()> hook);
+
+} // namespace vimble::storage

@@ -1,0 +1,219 @@
+#include "Platform/Storage/FolderKeyValueStore.h"
+#include "Platform/Storage/SafeFiles.h"
+
+#include "StorageTestSupport.h"
+#include "support/NamedCase.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace vimble::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString qpath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// Each store stands for one machine; both see the same folder.
+class FolderKeyValueStoreTest : public testing::Test {
+protected:
+    fs::path folder = makeTempDir("sync") / "sync";
+
+    std::unique_ptr<FolderKeyValueStore> makeStore(qint64 quotaBytes = 1024 * 1024,
+                                                   int quotaKeys = 1024) {
+        FolderKeyValueStore::Options options;
+        options.folder = qpath(folder);
+        options.quotaBytes = quotaBytes;
+        options.quotaKeys = quotaKeys;
+        // Long enough that changes in these tests arrive through the file watcher.
+        options.rescanIntervalMs = 60'000;
+        auto store = std::make_unique<FolderKeyValueStore>(options);
+        QObject::connect(store.get(), &KeyValueStore::changedExternally,
+                         [this, raw = store.get()](const KeyValueStoreChange& change) {
+                             changes[raw].push_back(change);
+                         });
+        return store;
+    }
+
+    fs::path accountFolder(const KeyValueStore& store) {
+        return folder / "accounts" / store.identityToken().value_or("none").toStdString();
+    }
+
+    void writeAccount(const char* id) {
+        const storage::UniqueFd dir = storage::openDirectoryPath(qpath(folder), false);
+        ASSERT_TRUE(storage::writeFileAtomically(dir.get(), QStringLiteral("account"), id));
+    }
+
+    std::map<const KeyValueStore*, std::vector<KeyValueStoreChange>> changes;
+};
+
+KeyValueStoreChange change(KeyValueChangeReason reason, QStringList keys) {
+    return {reasonCode(reason), std::move(keys)};
+}
+
+TEST_F(FolderKeyValueStoreTest, FirstStoreMakesTheAccountOthersJoinIt) {
+    auto first = makeStore();
+    auto second = makeStore();
+
+    ASSERT_TRUE(first->identityToken().has_value());
+    EXPECT_EQ(second->identityToken(), first->identityToken());
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(FolderKeyValueStoreTest, FolderWithoutAccountIsSignedOutAndWritesNoFiles) {
+    fs::create_directories(folder);
+    auto store = makeStore();
+
+    store->setData(QStringLiteral("k"), "v");
+
+    EXPECT_EQ(store->identityToken(), std::nullopt);
+    EXPECT_EQ(store->data(QStringLiteral("k")), QByteArray("v"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0);
+}
+
+TEST_F(FolderKeyValueStoreTest, ChangesReachTheOtherStoreButNeverComeBack) {
+    auto writer = makeStore();
+    auto reader = makeStore();
+
+    writer->setData(QStringLiteral("greeting"), "hello");
+    ASSERT_TRUE(waitUntil([&] { return !changes[reader.get()].empty(); }));
+    EXPECT_EQ(changes[reader.get()].front(),
+              change(KeyValueChangeReason::serverChange, {QStringLiteral("greeting")}));
+    EXPECT_EQ(reader->data(QStringLiteral("greeting")), QByteArray("hello"));
+
+    writer->removeObject(QStringLiteral("greeting"));
+    ASSERT_TRUE(waitUntil([&] { return changes[reader.get()].size() == 2; }));
+    EXPECT_EQ(reader->object(QStringLiteral("greeting")), std::nullopt);
+
+    writer->rescan();
+    pumpEvents(200);
+    EXPECT_TRUE(changes[writer.get()].empty());
+}
+
+TEST_F(FolderKeyValueStoreTest, KeepsKindsAcrossStores) {
+    auto writer = makeStore();
+    writer->setObject(QStringLiteral("count"), StoredValue(qint64{42}));
+    writer->setObject(QStringLiteral("on"), StoredValue(true));
+
+    auto reader = makeStore();
+    EXPECT_EQ(reader->object(QStringLiteral("count")), StoredValue(qint64{42}));
+    EXPECT_EQ(reader->data(QStringLiteral("count")), std::nullopt);
+    EXPECT_EQ(reader->object(QStringLiteral("on")), StoredValue(true));
+}
+
+TEST_F(FolderKeyValueStoreTest, WriteOverQuotaIsNotStoredAndReportedLater) {
+    auto store = makeStore(300, 2);
+    store->setData(QStringLiteral("small"), "x");
+
+    store->setData(QStringLiteral("large"), QByteArray(400, 'x'));
+    EXPECT_TRUE(changes[store.get()].empty()) << "reported inside the call";
+    ASSERT_TRUE(waitUntil([&] { return !changes[store.get()].empty(); }));
+    EXPECT_EQ(changes[store.get()].front(),
+              change(KeyValueChangeReason::quotaViolation, {QStringLiteral("large")}));
+    EXPECT_EQ(store->object(QStringLiteral("large")), std::nullopt);
+    EXPECT_FALSE(
+        fs::exists(accountFolder(*store) /
+                   FolderKeyValueStore::fileNameForKey(QStringLiteral("large")).toStdString()));
+
+    store->setData(QStringLiteral("second"), "y");
+    store->setData(QStringLiteral("third"), "z");
+    store->setData(QStringLiteral("small"), "replaced");
+    ASSERT_TRUE(waitUntil([&] { return changes[store.get()].size() == 2; }));
+    EXPECT_EQ(changes[store.get()].back(),
+              change(KeyValueChangeReason::quotaViolation, {QStringLiteral("third")}));
+    EXPECT_EQ(store->data(QStringLiteral("small")), QByteArray("replaced"));
+}
+
+TEST_F(FolderKeyValueStoreTest, NewAccountReplacesValuesInEveryStore) {
+    auto first = makeStore();
+    auto second = makeStore();
+    int identityChanges = 0;
+    QObject::connect(second.get(), &KeyValueStore::identityChanged, [&] { ++identityChanges; });
+    first->setData(QStringLiteral("old"), "1");
+    ASSERT_TRUE(waitUntil([&] { return second->data(QStringLiteral("old")).has_value(); }));
+    changes.clear();
+
+    writeAccount("second-account");
+
+    ASSERT_TRUE(
+        waitUntil([&] { return changes[first.get()].size() == 1 && identityChanges == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return changes[second.get()].size() == 1; }));
+    for (const auto& store : {first.get(), second.get()}) {
+        EXPECT_EQ(changes[store].front(),
+                  change(KeyValueChangeReason::accountChange, {QStringLiteral("old")}));
+        EXPECT_EQ(store->identityToken(), QByteArray("second-account"));
+        EXPECT_EQ(store->object(QStringLiteral("old")), std::nullopt);
+    }
+    // Written under the new account now, visible to the other store.
+    first->setData(QStringLiteral("new"), "2");
+    EXPECT_TRUE(waitUntil([&] { return second->data(QStringLiteral("new")).has_value(); }));
+}
+
+TEST_F(FolderKeyValueStoreTest, AccountIdThatIsNotAPlainNameMeansSignedOut) {
+    auto store = makeStore();
+    writeAccount("../../escape");
+    store->rescan();
+    EXPECT_EQ(store->identityToken(), std::nullopt);
+    store->setData(QStringLiteral("k"), "v");
+    EXPECT_FALSE(fs::exists(folder.parent_path() / "escape"));
+}
+
+TEST_F(FolderKeyValueStoreTest, IgnoresLinksAndForeignFiles) {
+    auto store = makeStore();
+    const fs::path account = accountFolder(*store);
+    const fs::path outside = folder.parent_path() / "outside";
+    std::ofstream(outside) << R"({"linked":{"string":"secret"}})";
+    fs::create_symlink(
+        outside,
+        account / FolderKeyValueStore::fileNameForKey(QStringLiteral("linked")).toStdString());
+    // A valid entry under another key's name, and plain garbage.
+    std::ofstream(account / FolderKeyValueStore::fileNameForKey(QStringLiteral("a")).toStdString())
+        << R"({"b":{"string":"wrong file"}})";
+    std::ofstream(account / "kZ2FyYmFnZQ") << "garbage";
+    std::ofstream(account /
+                  FolderKeyValueStore::fileNameForKey(QStringLiteral("good")).toStdString())
+        << R"({"good":{"int":1}})";
+
+    auto other = makeStore();
+    EXPECT_EQ(other->dictionaryRepresentation(),
+              (StoredValues{{QStringLiteral("good"), StoredValue(1)}}));
+}
+
+struct KeyNameCase {
+    const char* name;
+    QString key;
+};
+
+const KeyNameCase kKeyNames[] = {
+    {"slash", QStringLiteral("a/b")},          {"parent", QStringLiteral("..")},
+    {"dot prefix", QStringLiteral(".hidden")}, {"unicode", QStringLiteral("Grüße")},
+    {"long", QString(600, QLatin1Char('x'))},  {"almost long", QString(147, QLatin1Char('y'))},
+};
+
+class KeyFileName : public testing::TestWithParam<KeyNameCase> {};
+
+TEST_P(KeyFileName, IsOnePlainFileName) {
+    const QString name = FolderKeyValueStore::fileNameForKey(GetParam().key);
+    EXPECT_FALSE(name.contains(QLatin1Char('/')));
+    EXPECT_FALSE(name.startsWith(QLatin1Char('.')));
+    EXPECT_LE(name.toUtf8().size(), 255);
+    EXPECT_EQ(name, FolderKeyValueStore::fileNameForKey(GetParam().key));
+    EXPECT_NE(name, FolderKeyValueStore::fileNameForKey(GetParam().key + QLatin1Char('z')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyFileName, testing::ValuesIn(kKeyNames), caseName);
+
+TEST_F(FolderKeyValueStoreTest, LongKeysRoundTripThroughTheFolder) {
+    const QString key(600, QLatin1Char('x'));
+    makeStore()->setData(key, "v");
+    EXPECT_EQ(makeStore()->data(key), QByteArray("v"));
+}
+
+} // namespace
+} // namespace vimble::test
