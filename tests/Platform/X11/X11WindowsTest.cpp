@@ -120,6 +120,25 @@ TEST_F(X11E2E, GrabOfAWindowsRectangleIsAllItsColour) {
     EXPECT_TRUE(grabber.usesSharedMemory());
 }
 
+TEST_F(X11E2E, PaddingByteIsOpaqueWhateverTheServerStores) {
+    // Core drawing stores the pixel value as given, leaving the unused top byte at 0.
+    xcb_connection_t* c = m_connection->get();
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t foreground = 0x00FF0000;
+    xcb_create_gc(c, gc, m_connection->root(), XCB_GC_FOREGROUND, &foreground);
+    const xcb_rectangle_t area{10, 10, 20, 20};
+    xcb_poly_fill_rectangle(c, m_connection->root(), gc, 1, &area);
+    xcb_free_gc(c, gc);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // round trip
+
+    X11Grabber grabber(*m_connection);
+    const QImage image = grabber.grabRect(QRect(10, 10, 20, 20));
+    ASSERT_EQ(image.size(), QSize(20, 20));
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(image.constBits());
+    EXPECT_EQ(pixels[0], kRed);
+    EXPECT_EQ(pixels[20 * 20 - 1], kRed);
+}
+
 TEST_F(X11E2E, CoveredWindowStillGrabsItsOwnPixels) {
     X11Grabber grabber(*m_connection);
     SolidWindow below(Qt::red, QRect(100, 100, 300, 200));
