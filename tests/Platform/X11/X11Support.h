@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Platform/X11/XcbConnection.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QStringList>
+
+#include <functional>
+
+namespace vimble::test {
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Lets the event loop run for a while, so late events have a chance to arrive.
+inline void settle(int ms) {
+    waitUntil([] { return false; }, ms);
+}
+
+inline bool xdotool(const QStringList& args) {
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// A window filled with one colour.
+class SolidWindow : public QRasterWindow {
+public:
+    SolidWindow(QColor color, const QRect& geometry, Qt::WindowFlags flags = Qt::Window)
+        : m_color(color) {
+        setFlags(flags);
+        setGeometry(geometry);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(QPoint(), size()), m_color);
+    }
+
+private:
+    QColor m_color;
+};
+
+// Where a window's top-left corner is on the root.
+inline QPoint rootPosition(XcbConnection& connection, xcb_window_t window) {
+    XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        connection.get(),
+        xcb_translate_coordinates(connection.get(), window, connection.root(), 0, 0), nullptr));
+    return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+}
+
+// Counts how many pixels of the image differ from the colour.
+inline int pixelsNotOf(const QImage& image, const QRect& area, QRgb color) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += image.pixel(x, y) != color ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+} // namespace vimble::test
