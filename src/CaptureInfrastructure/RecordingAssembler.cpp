@@ -1,0 +1,604 @@
+#include "CaptureInfrastructure/RecordingAssembler.h"
+
+#include "CaptureInfrastructure/RecordingSegment.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <QFile>
+#include <QObject>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vimble {
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+
+bool cancelled(const CancelCheck& isCancelled) {
+    return isCancelled && isCancelled();
+}
+
+struct CodecParametersFree {
+    void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
+};
+using CodecParameters = std::unique_ptr<AVCodecParameters, CodecParametersFree>;
+
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+CodecParameters copyParameters(const AVCodecParameters& source) {
+    CodecParameters copy(avcodec_parameters_alloc());
+    if (copy && avcodec_parameters_copy(copy.get(), &source) < 0) {
+        copy.reset();
+    }
+    return copy;
+}
+
+// Stream copy needs the same codec setup throughout: one set of codec headers per track.
+bool joinable(const AVCodecParameters& a, const AVCodecParameters& b) {
+    if (a.codec_type != b.codec_type || a.codec_id != b.codec_id ||
+        a.extradata_size != b.extradata_size ||
+        (a.extradata_size > 0 && std::memcmp(a.extradata, b.extradata, a.extradata_size) != 0)) {
+        return false;
+    }
+    if (a.codec_type == AVMEDIA_TYPE_VIDEO) {
+        return a.width == b.width && a.height == b.height && a.format == b.format;
+    }
+    return a.sample_rate == b.sample_rate && a.ch_layout.nb_channels == b.ch_layout.nb_channels;
+}
+
+// The muxer reaches the file only through these: positioned reads and writes on our own
+// descriptor, so the faststart pass's reader and the writer keep separate positions.
+struct FileCursor {
+    int fd;
+    std::int64_t position = 0;
+};
+
+int writeToFile(void* opaque, std::uint8_t* data, int size) {
+    auto* cursor = static_cast<FileCursor*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pwrite(cursor->fd, data + done, static_cast<size_t>(size - done), cursor->position);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return AVERROR(errno);
+        }
+        done += static_cast<int>(n);
+        cursor->position += n;
+    }
+    return done;
+}
+
+int readFromFile(void* opaque, std::uint8_t* data, int size) {
+    auto* cursor = static_cast<FileCursor*>(opaque);
+    for (;;) {
+        const ssize_t n = ::pread(cursor->fd, data, static_cast<size_t>(size), cursor->position);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return AVERROR(errno);
+        }
+        if (n == 0) {
+            return AVERROR_EOF;
+        }
+        cursor->position += n;
+        return static_cast<int>(n);
+    }
+}
+
+std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
+    auto* cursor = static_cast<FileCursor*>(opaque);
+    struct stat info {};
+    if ((whence & AVSEEK_SIZE) || (whence & ~AVSEEK_FORCE) == SEEK_END) {
+        if (::fstat(cursor->fd, &info) != 0) {
+            return AVERROR(errno);
+        }
+    }
+    if (whence & AVSEEK_SIZE) {
+        return info.st_size;
+    }
+    std::int64_t target = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = cursor->position + offset;
+        break;
+    case SEEK_END:
+        target = info.st_size + offset;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (target < 0) {
+        return AVERROR(EINVAL);
+    }
+    cursor->position = target;
+    return target;
+}
+
+AVIOContext* openFileIo(int fd, bool writable) {
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    auto* cursor = new FileCursor{fd};
+    AVIOContext* io = buffer ? avio_alloc_context(buffer, kIoBufferSize, writable ? 1 : 0, cursor,
+                                                  writable ? nullptr : readFromFile,
+                                                  writable ? writeToFile : nullptr, seekInFile)
+                             : nullptr;
+    if (!io) {
+        av_free(buffer);
+        delete cursor;
+    }
+    return io;
+}
+
+void closeFileIo(AVIOContext* io) {
+    if (!io) {
+        return;
+    }
+    delete static_cast<FileCursor*>(io->opaque);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+// The faststart pass reopens the output by name to read it back; it gets our descriptor instead,
+// and nothing else may be opened.
+int reopenOutput(AVFormatContext* context, AVIOContext** io, const char*, int flags,
+                 AVDictionary**) {
+    if ((flags & AVIO_FLAG_WRITE) || !context->opaque) {
+        return AVERROR(EPERM);
+    }
+    *io = openFileIo(*static_cast<const int*>(context->opaque), false);
+    return *io ? 0 : AVERROR(ENOMEM);
+}
+
+int closeReopened(AVFormatContext*, AVIOContext* io) {
+    closeFileIo(io);
+    return 0;
+}
+
+// The joined movie's file: created exclusively (nothing at the path is ever touched) and removed
+// again unless the join completes.
+class MovieOutput {
+public:
+    MovieOutput(const MovieOutput&) = delete;
+    MovieOutput& operator=(const MovieOutput&) = delete;
+
+    static std::variant<std::unique_ptr<MovieOutput>, AssemblyFailure> create(const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd =
+            ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return mediaError(AVERROR(errno));
+        }
+        std::unique_ptr<MovieOutput> output(new MovieOutput(name, fd));
+        if (avformat_alloc_output_context2(&output->m_context, nullptr, "mp4", nullptr) < 0 ||
+            !(output->m_context->pb = openFileIo(fd, true))) {
+            return RecordingAssemblyError::outputFailure;
+        }
+        output->m_context->flags |= AVFMT_FLAG_CUSTOM_IO;
+        output->m_context->url = av_strdup(name.constData());
+        output->m_context->opaque = &output->m_fd;
+        output->m_context->io_open = reopenOutput;
+        output->m_context->io_close2 = closeReopened;
+        return output;
+    }
+
+    ~MovieOutput() {
+        if (m_context) {
+            closeFileIo(m_context->pb);
+            m_context->pb = nullptr;
+            avformat_free_context(m_context);
+        }
+        if (!m_kept) {
+            removeOwnFile();
+        }
+        ::close(m_fd);
+    }
+
+    [[nodiscard]] AVFormatContext* context() const { return m_context; }
+
+    // Flushes to disk; from here on the file belongs to the caller.
+    AssemblyResult keep() {
+        if (m_context->pb->error < 0) {
+            return mediaError(m_context->pb->error);
+        }
+        if (::fsync(m_fd) != 0) {
+            return mediaError(AVERROR(errno));
+        }
+        m_kept = true;
+        return std::nullopt;
+    }
+
+private:
+    MovieOutput(QByteArray path, int fd)
+        : m_path(std::move(path))
+        , m_fd(fd) {}
+
+    // Only the file we created: if the path was replaced meanwhile, it is not ours to remove.
+    void removeOwnFile() const {
+        struct stat ours {};
+        struct stat atPath {};
+        if (::fstat(m_fd, &ours) == 0 && ::lstat(m_path.constData(), &atPath) == 0 &&
+            ours.st_dev == atPath.st_dev && ours.st_ino == atPath.st_ino) {
+            ::unlink(m_path.constData());
+        }
+    }
+
+    QByteArray m_path;
+    int m_fd;
+    AVFormatContext* m_context = nullptr;
+    bool m_kept = false;
+};
+
+struct Segment {
+    QString path;
+    SegmentLayout layout;
+};
+
+struct Tracks {
+    CodecParameters video;
+    QByteArray videoDisplayMatrix;
+    AVRational videoTimeBase{};
+    std::vector<CodecParameters> audio;
+    std::vector<AVRational> audioTimeBases;
+};
+
+// Opens and reads each segment once: its layout, and codec setups that stream copy can join.
+std::variant<std::vector<Segment>, AssemblyFailure>
+surveySegments(const QList<QUrl>& urls, const CancelCheck& isCancelled, Tracks& tracks) {
+    std::vector<Segment> segments;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) {
+            return mediaError(AVERROR(EINVAL));
+        }
+        const QString path = url.toLocalFile();
+        auto opened = openSegment(path, isCancelled);
+        if (auto* failure = std::get_if<AssemblyFailure>(&opened)) {
+            return *failure;
+        }
+        AVFormatContext* input = std::get<FormatInput>(opened).get();
+        auto scanned = scanSegment(input, isCancelled);
+        if (auto* failure = std::get_if<AssemblyFailure>(&scanned)) {
+            return *failure;
+        }
+        SegmentLayout& layout = std::get<SegmentLayout>(scanned);
+
+        const AVStream& video = *input->streams[layout.videoStream];
+        if (!tracks.video) {
+            tracks.video = copyParameters(*video.codecpar);
+            tracks.videoTimeBase = video.time_base;
+            size_t size = 0;
+            if (const std::uint8_t* matrix =
+                    av_stream_get_side_data(&video, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
+                tracks.videoDisplayMatrix =
+                    QByteArray(reinterpret_cast<const char*>(matrix), static_cast<qsizetype>(size));
+            }
+            if (!tracks.video) {
+                return RecordingAssemblyError::outputFailure;
+            }
+        } else if (!joinable(*tracks.video, *video.codecpar)) {
+            return RecordingAssemblyError::outputFailure;
+        }
+        for (size_t j = 0; j < layout.audioStreams.size(); ++j) {
+            const AVStream& audio = *input->streams[layout.audioStreams[j]];
+            if (j == tracks.audio.size()) {
+                tracks.audio.push_back(copyParameters(*audio.codecpar));
+                tracks.audioTimeBases.push_back(audio.time_base);
+                if (!tracks.audio.back()) {
+                    return RecordingAssemblyError::outputFailure;
+                }
+            } else if (!joinable(*tracks.audio[j], *audio.codecpar)) {
+                return RecordingAssemblyError::outputFailure;
+            }
+        }
+        segments.push_back({path, std::move(layout)});
+    }
+    return segments;
+}
+
+AssemblyResult addTracks(AVFormatContext* context, const Tracks& tracks) {
+    const auto add = [&](const AVCodecParameters& parameters, AVRational timeBase) {
+        AVStream* stream = avformat_new_stream(context, nullptr);
+        if (!stream || avcodec_parameters_copy(stream->codecpar, &parameters) < 0) {
+            return false;
+        }
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = timeBase;
+        return true;
+    };
+    if (!add(*tracks.video, tracks.videoTimeBase)) {
+        return RecordingAssemblyError::outputFailure;
+    }
+    if (!tracks.videoDisplayMatrix.isEmpty()) {
+        std::uint8_t* matrix =
+            av_stream_new_side_data(context->streams[0], AV_PKT_DATA_DISPLAYMATRIX,
+                                    static_cast<size_t>(tracks.videoDisplayMatrix.size()));
+        if (!matrix) {
+            return RecordingAssemblyError::outputFailure;
+        }
+        std::memcpy(matrix, tracks.videoDisplayMatrix.constData(),
+                    static_cast<size_t>(tracks.videoDisplayMatrix.size()));
+    }
+    for (size_t j = 0; j < tracks.audio.size(); ++j) {
+        if (!add(*tracks.audio[j], tracks.audioTimeBases[j])) {
+            return RecordingAssemblyError::outputFailure;
+        }
+    }
+    return std::nullopt;
+}
+
+// One AAC frame of silence, encoded to match the track's codec headers; none when it cannot.
+std::optional<QByteArray> encodeSilentFrame(const AVCodecParameters& track) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (track.codec_id != AV_CODEC_ID_AAC || !codec || track.sample_rate <= 0 ||
+        track.ch_layout.nb_channels <= 0) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> encoder(
+        avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
+    const std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
+                                                             [](AVFrame* f) { av_frame_free(&f); });
+    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!encoder || !frame || !packet) {
+        return std::nullopt;
+    }
+    encoder->sample_rate = track.sample_rate;
+    av_channel_layout_default(&encoder->ch_layout, track.ch_layout.nb_channels);
+    encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    encoder->bit_rate = track.bit_rate > 0 ? track.bit_rate : 64000;
+    encoder->profile = FF_PROFILE_AAC_LOW;
+    encoder->time_base = AVRational{1, track.sample_rate};
+    encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(encoder.get(), codec, nullptr) < 0 ||
+        encoder->extradata_size != track.extradata_size ||
+        (track.extradata_size > 0 &&
+         std::memcmp(encoder->extradata, track.extradata, track.extradata_size) != 0)) {
+        return std::nullopt;
+    }
+    frame->nb_samples = encoder->frame_size;
+    frame->format = encoder->sample_fmt;
+    if (av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout) < 0 ||
+        av_frame_get_buffer(frame.get(), 0) < 0) {
+        return std::nullopt;
+    }
+    av_samples_set_silence(frame->extended_data, 0, frame->nb_samples,
+                           encoder->ch_layout.nb_channels, encoder->sample_fmt);
+    // The first packets carry the encoder's start-up; a later one is plain silence.
+    std::optional<QByteArray> silent;
+    for (int i = 0; i < 4; ++i) {
+        frame->pts = static_cast<std::int64_t>(i) * encoder->frame_size;
+        if (avcodec_send_frame(encoder.get(), frame.get()) < 0) {
+            return std::nullopt;
+        }
+        while (avcodec_receive_packet(encoder.get(), packet.get()) >= 0) {
+            silent = QByteArray(reinterpret_cast<const char*>(packet->data), packet->size);
+            av_packet_unref(packet.get());
+        }
+    }
+    return silent;
+}
+
+// Where each written stream stands, in its output time base.
+struct Timeline {
+    std::int64_t cursor = 0; // in the output video time base
+    std::vector<std::int64_t> lastDts;
+    std::vector<std::int64_t> audioEnd;
+    std::vector<std::optional<std::optional<QByteArray>>> silence;
+};
+
+// A track that skipped segments would otherwise hold one sample lasting the whole gap, which
+// players and editors do not take as silence; encoded silence keeps later audio in step.
+AssemblyResult fillAudioGap(AVFormatContext* output, Timeline& timeline, int track,
+                            std::int64_t until) {
+    if (timeline.audioEnd[track] == AV_NOPTS_VALUE) {
+        return std::nullopt;
+    }
+    const AVStream& stream = *output->streams[track];
+    const int frameSize = stream.codecpar->frame_size > 0 ? stream.codecpar->frame_size : 1024;
+    const std::int64_t frame =
+        av_rescale_q(frameSize, AVRational{1, stream.codecpar->sample_rate}, stream.time_base);
+    if (frame <= 0 || timeline.audioEnd[track] + frame > until) {
+        return std::nullopt;
+    }
+    if (!timeline.silence[track]) {
+        timeline.silence[track] = encodeSilentFrame(*stream.codecpar);
+    }
+    const std::optional<QByteArray>& silent = *timeline.silence[track];
+    if (!silent) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!packet) {
+        return mediaError(AVERROR(ENOMEM));
+    }
+    while (timeline.audioEnd[track] + frame <= until) {
+        if (av_new_packet(packet.get(), static_cast<int>(silent->size())) < 0) {
+            return mediaError(AVERROR(ENOMEM));
+        }
+        std::memcpy(packet->data, silent->constData(), static_cast<size_t>(silent->size()));
+        packet->pts = packet->dts = timeline.audioEnd[track];
+        packet->duration = frame;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        packet->stream_index = track;
+        if (const int code = av_interleaved_write_frame(output, packet.get()); code < 0) {
+            return mediaError(code);
+        }
+        timeline.lastDts[track] = timeline.audioEnd[track];
+        timeline.audioEnd[track] += frame;
+    }
+    return std::nullopt;
+}
+
+AssemblyResult copySegment(const Segment& segment, AVFormatContext* output, Timeline& timeline,
+                           const CancelCheck& isCancelled) {
+    auto opened = openSegment(segment.path, isCancelled);
+    if (auto* failure = std::get_if<AssemblyFailure>(&opened)) {
+        return *failure;
+    }
+    AVFormatContext* input = std::get<FormatInput>(opened).get();
+    const SegmentLayout& layout = segment.layout;
+
+    // Input stream index → output stream index.
+    std::vector<int> target(input->nb_streams, -1);
+    target[layout.videoStream] = 0;
+    for (size_t j = 0; j < layout.audioStreams.size(); ++j) {
+        target[layout.audioStreams[j]] = static_cast<int>(j) + 1;
+    }
+
+    const AVRational videoOut = output->streams[0]->time_base;
+    const AVRational videoIn = input->streams[layout.videoStream]->time_base;
+    std::vector<StreamSeam> seams;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const int o = target[i];
+        if (o < 0 || layout.firstDts[i] == AV_NOPTS_VALUE ||
+            timeline.lastDts[o] == AV_NOPTS_VALUE) {
+            continue;
+        }
+        seams.push_back({av_rescale_q_rnd(timeline.lastDts[o], output->streams[o]->time_base,
+                                          videoOut, AV_ROUND_UP),
+                         av_rescale_q_rnd(layout.firstDts[i], input->streams[i]->time_base,
+                                          videoOut, AV_ROUND_DOWN)});
+    }
+    const std::int64_t offset =
+        segmentOffset(timeline.cursor, av_rescale_q(layout.spanStart, videoIn, videoOut), seams);
+    std::vector<std::int64_t> offsets(output->nb_streams);
+    for (unsigned o = 0; o < output->nb_streams; ++o) {
+        offsets[o] = av_rescale_q_rnd(offset, videoOut, output->streams[o]->time_base, AV_ROUND_UP);
+    }
+
+    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!packet) {
+        return mediaError(AVERROR(ENOMEM));
+    }
+    for (;;) {
+        if (cancelled(isCancelled)) {
+            return AssemblyCancelled{};
+        }
+        int code = av_read_frame(input, packet.get());
+        if (code == AVERROR_EOF) {
+            break;
+        }
+        if (code < 0) {
+            return mediaError(code);
+        }
+        const int i = packet->stream_index;
+        const int o = i >= 0 && static_cast<unsigned>(i) < input->nb_streams ? target[i] : -1;
+        if (o < 0 || !keepsPacket(layout, *input, *packet)) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const AVRational from = input->streams[i]->time_base;
+        const AVRational to = output->streams[o]->time_base;
+        if (packet->pts != AV_NOPTS_VALUE) {
+            packet->pts = av_rescale_q(packet->pts, from, to) + offsets[o];
+        }
+        if (packet->dts != AV_NOPTS_VALUE) {
+            packet->dts = av_rescale_q(packet->dts, from, to) + offsets[o];
+            timeline.lastDts[o] = packet->dts;
+        }
+        packet->duration =
+            av_rescale_q(packetDuration(*input->streams[i], packet->duration), from, to);
+        if (o > 0 && packet->pts != AV_NOPTS_VALUE) {
+            if (AssemblyResult failed = fillAudioGap(output, timeline, o, packet->pts)) {
+                return failed;
+            }
+            timeline.audioEnd[o] = packet->pts + packet->duration;
+        }
+        packet->stream_index = o;
+        packet->pos = -1;
+        code = av_interleaved_write_frame(output, packet.get());
+        if (code < 0) {
+            return mediaError(code);
+        }
+    }
+    timeline.cursor = offset + av_rescale_q(layout.spanEnd, videoIn, videoOut);
+    return std::nullopt;
+}
+
+} // namespace
+
+AssemblyResult RecordingAssembler::assemble(const QList<QUrl>& segmentUrls, const QUrl& outputUrl,
+                                            const CancelCheck& isCancelled) {
+    if (segmentUrls.isEmpty()) {
+        return RecordingAssemblyError::noFrames;
+    }
+    Tracks tracks;
+    auto surveyed = surveySegments(segmentUrls, isCancelled, tracks);
+    if (auto* failure = std::get_if<AssemblyFailure>(&surveyed)) {
+        return *failure;
+    }
+    const auto& segments = std::get<std::vector<Segment>>(surveyed);
+    if (cancelled(isCancelled)) {
+        return AssemblyCancelled{};
+    }
+    if (!outputUrl.isLocalFile()) {
+        return mediaError(AVERROR(EINVAL));
+    }
+
+    auto created = MovieOutput::create(outputUrl.toLocalFile());
+    if (auto* failure = std::get_if<AssemblyFailure>(&created)) {
+        return *failure;
+    }
+    MovieOutput& output = *std::get<std::unique_ptr<MovieOutput>>(created);
+    AVFormatContext* context = output.context();
+    if (AssemblyResult failed = addTracks(context, tracks)) {
+        return failed;
+    }
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    const int headerCode = avformat_write_header(context, &options);
+    av_dict_free(&options);
+    if (headerCode < 0) {
+        return mediaError(headerCode);
+    }
+
+    Timeline timeline;
+    timeline.lastDts.assign(context->nb_streams, AV_NOPTS_VALUE);
+    timeline.audioEnd.assign(context->nb_streams, AV_NOPTS_VALUE);
+    timeline.silence.resize(context->nb_streams);
+    for (const Segment& segment : segments) {
+        if (AssemblyResult failed = copySegment(segment, context, timeline, isCancelled)) {
+            return failed;
+        }
+    }
+    if (const int code = av_write_trailer(context); code < 0) {
+        return mediaError(code);
+    }
+    return output.keep();
+}
+
+BackgroundAssembly BackgroundAssembly::start(QList<QUrl> segments, QUrl output, QObject* receiver,
+                                             std::function<void(const AssemblyResult&)> done,
+                                             QThreadPool* pool) {
+    auto cancelledFlag = std::make_shared<std::atomic<bool>>(false);
+    auto promise = std::make_shared<QPromise<AssemblyResult>>();
+    QFuture<AssemblyResult> work = promise->future();
+    promise->start();
+    (pool ? pool : QThreadPool::globalInstance())
+        ->start(
+            [promise, cancelledFlag, segments = std::move(segments), output = std::move(output)] {
+                promise->addResult(RecordingAssembler::assemble(
+                    segments, output, [&cancelledFlag] { return cancelledFlag->load(); }));
+                promise->finish();
+            });
+    QFuture<void> delivered = work.then(
+        receiver, [done = std::move(done)](const AssemblyResult& result) { done(result); });
+    return BackgroundAssembly(std::move(cancelledFlag), std::move(delivered));
+}
+
+} // namespace vimble

@@ -1,0 +1,197 @@
+#include "CaptureInfrastructure/RecordingSegment.h"
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace vimble {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kOpenPatience = 3s;
+constexpr auto kOpenRetryDelay = 100ms;
+constexpr auto kCancelPollInterval = 10ms;
+
+bool cancelled(const CancelCheck& isCancelled) {
+    return isCancelled && isCancelled();
+}
+
+struct PacketFree {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+} // namespace
+
+std::int64_t packetDuration(const AVStream& stream, std::int64_t duration) {
+    if (duration > 0) {
+        return duration;
+    }
+    const AVCodecParameters& codec = *stream.codecpar;
+    if (codec.codec_type == AVMEDIA_TYPE_VIDEO && stream.avg_frame_rate.num > 0) {
+        return av_rescale_q(1, av_inv_q(stream.avg_frame_rate), stream.time_base);
+    }
+    if (codec.codec_type == AVMEDIA_TYPE_AUDIO && codec.frame_size > 0 && codec.sample_rate > 0) {
+        return av_rescale_q(codec.frame_size, AVRational{1, codec.sample_rate}, stream.time_base);
+    }
+    return 0;
+}
+
+namespace {
+
+bool keeps(const SegmentLayout& layout, const AVFormatContext& input, int streamIndex,
+           std::int64_t pts, std::int64_t duration) {
+    if (streamIndex == layout.videoStream) {
+        return true;
+    }
+    if (std::find(layout.audioStreams.begin(), layout.audioStreams.end(), streamIndex) ==
+            layout.audioStreams.end() ||
+        pts == AV_NOPTS_VALUE) {
+        return false;
+    }
+    const AVStream& audio = *input.streams[streamIndex];
+    const AVRational videoBase = input.streams[layout.videoStream]->time_base;
+    const std::int64_t end = pts + packetDuration(audio, duration);
+    return av_compare_ts(pts, audio.time_base, layout.spanStart, videoBase) >= 0 &&
+           av_compare_ts(end, audio.time_base, layout.spanEnd, videoBase) <= 0;
+}
+
+} // namespace
+
+MediaError mediaError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return MediaError{code, QString::fromUtf8(text)};
+}
+
+std::variant<FormatInput, AssemblyFailure> openSegment(const QString& path,
+                                                       const CancelCheck& isCancelled) {
+    const auto deadline = Clock::now() + kOpenPatience;
+    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
+    const AVInputFormat* mp4 = av_find_input_format("mp4");
+    for (;;) {
+        if (cancelled(isCancelled)) {
+            return AssemblyCancelled{};
+        }
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        AVFormatContext* raw = nullptr;
+        int code = avformat_open_input(&raw, url.constData(), mp4, &options);
+        av_dict_free(&options);
+        if (code >= 0) {
+            FormatInput input(raw);
+            code = avformat_find_stream_info(raw, nullptr);
+            if (code >= 0) {
+                return input;
+            }
+        }
+        if (Clock::now() >= deadline) {
+            return mediaError(code);
+        }
+        const auto wake = Clock::now() + kOpenRetryDelay;
+        for (auto now = Clock::now(); now < wake; now = Clock::now()) {
+            if (cancelled(isCancelled)) {
+                return AssemblyCancelled{};
+            }
+            std::this_thread::sleep_for(std::min<Clock::duration>(kCancelPollInterval, wake - now));
+        }
+    }
+}
+
+std::variant<SegmentLayout, AssemblyFailure> scanSegment(AVFormatContext* input,
+                                                         const CancelCheck& isCancelled) {
+    SegmentLayout layout;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream& stream = *input->streams[i];
+        const AVMediaType type = stream.codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO && layout.videoStream < 0 &&
+            !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            layout.videoStream = static_cast<int>(i);
+        } else if (type == AVMEDIA_TYPE_AUDIO) {
+            layout.audioStreams.push_back(static_cast<int>(i));
+        }
+    }
+    if (layout.videoStream < 0) {
+        return RecordingAssemblyError::noFrames;
+    }
+
+    struct Times {
+        int stream;
+        std::int64_t pts;
+        std::int64_t dts;
+        std::int64_t duration;
+    };
+    std::vector<Times> times;
+    bool hasSpan = false;
+    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!packet) {
+        return mediaError(AVERROR(ENOMEM));
+    }
+    for (;;) {
+        if (cancelled(isCancelled)) {
+            return AssemblyCancelled{};
+        }
+        const int code = av_read_frame(input, packet.get());
+        if (code == AVERROR_EOF) {
+            break;
+        }
+        if (code < 0) {
+            return mediaError(code);
+        }
+        times.push_back({packet->stream_index, packet->pts, packet->dts, packet->duration});
+        if (packet->stream_index == layout.videoStream && packet->pts != AV_NOPTS_VALUE &&
+            !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+            const std::int64_t end =
+                packet->pts + packetDuration(*input->streams[layout.videoStream], packet->duration);
+            layout.spanStart = hasSpan ? std::min(layout.spanStart, packet->pts) : packet->pts;
+            layout.spanEnd = hasSpan ? std::max(layout.spanEnd, end) : end;
+            hasSpan = true;
+        }
+        av_packet_unref(packet.get());
+    }
+    if (!hasSpan || layout.spanEnd <= layout.spanStart) {
+        return RecordingAssemblyError::noFrames;
+    }
+
+    layout.firstDts.assign(input->nb_streams, AV_NOPTS_VALUE);
+    layout.lastDts.assign(input->nb_streams, AV_NOPTS_VALUE);
+    layout.keptPackets.assign(input->nb_streams, 0);
+    for (const Times& t : times) {
+        if (t.stream < 0 || static_cast<unsigned>(t.stream) >= input->nb_streams ||
+            !keeps(layout, *input, t.stream, t.pts, t.duration)) {
+            continue;
+        }
+        ++layout.keptPackets[t.stream];
+        if (t.dts != AV_NOPTS_VALUE) {
+            if (layout.firstDts[t.stream] == AV_NOPTS_VALUE) {
+                layout.firstDts[t.stream] = t.dts;
+            }
+            layout.lastDts[t.stream] = t.dts;
+        }
+    }
+    return layout;
+}
+
+bool keepsPacket(const SegmentLayout& layout, const AVFormatContext& input,
+                 const AVPacket& packet) {
+    return keeps(layout, input, packet.stream_index, packet.pts, packet.duration);
+}
+
+std::int64_t segmentOffset(std::int64_t cursor, std::int64_t spanStart,
+                           const std::vector<StreamSeam>& seams) {
+    std::int64_t offset = cursor - spanStart;
+    for (const StreamSeam& seam : seams) {
+        offset = std::max(offset, seam.lastWrittenDts - seam.firstDts + 1);
+    }
+    return offset;
+}
+
+} // namespace vimble

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "CaptureInfrastructure/RecordingAssembler.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace vimble {
+
+struct FormatInputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using FormatInput = std::unique_ptr<AVFormatContext, FormatInputCloser>;
+
+[[nodiscard]] MediaError mediaError(int code);
+
+// A packet's duration, or one frame's length for packets that carry none (the first packet of
+// some fragmented files).
+[[nodiscard]] std::int64_t packetDuration(const AVStream& stream, std::int64_t duration);
+
+// Opens a segment file as MP4 through the file protocol only (a path must never select a network
+// protocol or another demuxer). The recorder may still be closing the file, so an open that fails
+// is retried every 0.1 s for up to 3 s; then the last error is returned.
+[[nodiscard]] std::variant<FormatInput, AssemblyFailure>
+openSegment(const QString& path, const CancelCheck& isCancelled);
+
+// A segment as the joiner sees it. Times are in the time base of the stream they belong to.
+struct SegmentLayout {
+    int videoStream = -1;
+    std::vector<int> audioStreams;
+    // From the first presented to the end of the last presented video frame; edits that hold no
+    // media (an empty edit at the start) are not part of it.
+    std::int64_t spanStart = 0;
+    std::int64_t spanEnd = 0;
+    // Per stream index of the file: first and last decode time of the packets the join keeps
+    // (AV_NOPTS_VALUE when it keeps none), and how many it keeps.
+    std::vector<std::int64_t> firstDts;
+    std::vector<std::int64_t> lastDts;
+    std::vector<std::int64_t> keptPackets;
+};
+
+// Reads every packet once. noFrames when the file has no video or its span is not positive.
+[[nodiscard]] std::variant<SegmentLayout, AssemblyFailure>
+scanSegment(AVFormatContext* input, const CancelCheck& isCancelled);
+
+// Whether the join copies this packet: all video packets, and audio that lies wholly inside the
+// video span (a packet that would run past it would overlap the next segment's audio).
+[[nodiscard]] bool keepsPacket(const SegmentLayout& layout, const AVFormatContext& input,
+                               const AVPacket& packet);
+
+// One stream's seam between what was written and the next segment, in the output video time base
+// (the last written time rounded up, the first new one rounded down).
+struct StreamSeam {
+    std::int64_t lastWrittenDts;
+    std::int64_t firstDts;
+};
+
+// The offset that moves the next segment into place: its span starts at the cursor, unless some
+// stream's first decode time would then not come after the last one written (streams with
+// B-frames start decoding before their first presented frame); then the whole segment moves later
+// by just enough, so that its streams stay in step with each other.
+// All times in one time base.
+[[nodiscard]] std::int64_t segmentOffset(std::int64_t cursor, std::int64_t spanStart,
+                                         const std::vector<StreamSeam>& seams);
+
+} // namespace vimble
