@@ -19,7 +19,12 @@ else
 fi
 
 # The tray panel is a dock: layer -1. Its line ends with its title.
-windows=$("$tool" x11 windows)
+# The tray host maps its panel shortly after the session starts.
+for _ in $(seq 1 50); do
+    windows=$("$tool" x11 windows)
+    grep -q ' panel$' <<<"$windows" && break
+    sleep 0.1
+done
 if grep -Eq '^[0-9]+ [0-9-]+,[0-9-]+,[0-9]+,[0-9]+ [0-9]+ -1 1 panel$' <<<"$windows"; then
     echo "ok   windows"
 else
@@ -38,9 +43,12 @@ expect_status "grab outside the root" 1 "$tool" x11 grab --rect 5000,0,10,10 "$o
 expect_status "grab unknown window" 1 "$tool" x11 grab --window 12345 "$out/none.png"
 expect_status "grab bad rectangle" 2 "$tool" x11 grab --rect 1,2,3 "$out/none.png"
 
-"$tool" x11 hotkey --key 20 --mods 0x300 --timeout 3 >"$out/hotkey.txt" &
+"$tool" x11 hotkey --key 20 --mods 0x300 --timeout 6 >"$out/hotkey.txt" &
 holder=$!
-sleep 0.7
+for _ in $(seq 1 100); do
+    grep -q registered "$out/hotkey.txt" 2>/dev/null && break
+    sleep 0.1
+done
 xdotool key ctrl+shift+3
 expect_output "second holder conflicts" "conflict" "$tool" x11 hotkey --key 20 --mods 0x300 --timeout 1
 wait "$holder"
