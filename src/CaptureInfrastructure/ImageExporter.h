@@ -88,8 +88,8 @@ void unpremultiply(quint32* argb, int width, int height, int strideWords);
 // cannot be converted.
 [[nodiscard]] QImage convertToSRGB(const QImage& image);
 
-// The image as the redraw path draws it: sRGB premultiplied RGBA, converted at 16 bits a
-// component when it is tagged with another colour space.
+// The image as the redraw path draws it: first into premultiplied RGBA, then converted to sRGB
+// there when it is tagged with another colour space.
 [[nodiscard]] QImage redrawnInSRGB(const QImage& image);
 
 } // namespace ImageExporter
