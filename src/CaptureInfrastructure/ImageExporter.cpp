@@ -188,10 +188,9 @@ QImage redrawnInSRGB(const QImage& image) {
         drawn.setColorSpace(QColorSpace(QColorSpace::SRgb));
         return drawn;
     }
-    QImage wide = image.convertToFormat(QImage::Format_RGBA64_Premultiplied);
-    wide.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
-    wide.convertTo(QImage::Format_RGBA8888_Premultiplied);
-    return wide;
+    QImage drawn = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    drawn.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    return drawn;
 }
 
 EncodePath encodePath(const QImage& image, ImageFormat format, bool allowsDirectPath) {
