@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace vimble {
@@ -109,19 +110,18 @@ ImageExportResult<QByteArray> encodePng(const PixelRows& rows, const PngSettings
     const size_t rowBytes = size_t(rows.width) * size_t(bpp);
     const size_t filteredBytes = (rowBytes + 1) * size_t(rows.height);
 
-    std::vector<uchar> filtered;
+    // Left uninitialised: zero-filling tens of megabytes costs more than the filtering.
+    std::unique_ptr<uchar[]> filtered(new (std::nothrow) uchar[filteredBytes]);
     std::vector<uchar> current(rowBytes);
     std::vector<uchar> previous(rowBytes, 0); // the row above the first is all zero
-    try {
-        filtered.resize(filteredBytes);
-    } catch (const std::bad_alloc&) {
+    if (!filtered) {
         return ImageExportError::allocationFailed;
     }
     for (int y = 0; y < rows.height; ++y) {
         unpackRow(rows.bits + qsizetype(y) * rows.layout.bytesPerRow, current.data(), rows.width,
                   rows.layout);
         filterRow(settings.filter, current.data(), previous.data(),
-                  filtered.data() + size_t(y) * (rowBytes + 1), rowBytes, bpp);
+                  filtered.get() + size_t(y) * (rowBytes + 1), rowBytes, bpp);
         std::swap(current, previous);
     }
 
@@ -130,23 +130,8 @@ ImageExportResult<QByteArray> encodePng(const PixelRows& rows, const PngSettings
     if (!compressor) {
         return ImageExportError::allocationFailed;
     }
-    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredBytes);
-    std::vector<uchar> compressed;
-    try {
-        compressed.resize(bound);
-    } catch (const std::bad_alloc&) {
-        return ImageExportError::allocationFailed;
-    }
-    const size_t compressedBytes = libdeflate_zlib_compress(
-        compressor.get(), filtered.data(), filteredBytes, compressed.data(), bound);
-    // A single IDAT chunk holds at most 2^31 - 1 bytes.
-    if (compressedBytes == 0 || compressedBytes > 0x7fffffffu) {
-        return ImageExportError::encodingFailed;
-    }
-    filtered = {};
-
     QByteArray out;
-    out.reserve(qsizetype(compressedBytes) + 64);
+    out.reserve(64);
     out.append("\x89PNG\r\n\x1a\n", 8);
     uchar header[13] = {};
     for (int i = 0; i < 4; ++i) {
@@ -158,7 +143,30 @@ ImageExportResult<QByteArray> encodePng(const PixelRows& rows, const PngSettings
     appendChunk(out, "IHDR", header, sizeof header);
     const uchar perceptual = 0;
     appendChunk(out, "sRGB", &perceptual, 1);
-    appendChunk(out, "IDAT", compressed.data(), compressedBytes);
+
+    // The zlib stream is written straight into the IDAT chunk's place in the file.
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredBytes);
+    const qsizetype idatStart = out.size();
+    try {
+        out.resize(idatStart + 8 + qsizetype(bound) + 4 + 12);
+    } catch (const std::bad_alloc&) {
+        return ImageExportError::allocationFailed;
+    }
+    auto* idat = reinterpret_cast<uchar*>(out.data() + idatStart);
+    const size_t compressedBytes =
+        libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredBytes, idat + 8, bound);
+    // A chunk holds at most 2^31 - 1 bytes.
+    if (compressedBytes == 0 || compressedBytes > 0x7fffffffu) {
+        return ImageExportError::encodingFailed;
+    }
+    filtered.reset();
+    for (int i = 0; i < 4; ++i) {
+        idat[i] = uchar(quint32(compressedBytes) >> (24 - 8 * i));
+    }
+    std::memcpy(idat + 4, "IDAT", 4);
+    const auto crc = quint32(libdeflate_crc32(0, idat + 4, compressedBytes + 4));
+    out.resize(idatStart + 8 + qsizetype(compressedBytes)); // shrinking keeps the bytes
+    appendBigEndian(out, crc);
     appendChunk(out, "IEND", nullptr, 0);
     return out;
 }
