@@ -33,7 +33,8 @@ struct UnwrapTask<QCoro::Task<R>> {
 // operation.
 //
 //   QCoro::Task<QUrl> Store::reserve(QString name) {
-//       co_return co_await m_serial.run([this, name]() -> QCoro::Task<QUrl> { ... });
+//       auto operation = [this, name]() -> QCoro::Task<QUrl> { ... };
+//       co_return co_await m_serial.run(std::move(operation));   // named: see runInPool's note
 //   }
 //
 // Queued operations still run after the SerialExecutor itself is gone, so an owner whose

@@ -48,12 +48,13 @@ using TaskResultOf = typename std::invoke_result_t<decltype(invokeWithToken<F>),
 // which must outlive the coroutine it started.
 template <class T, class F>
 QCoro::Task<> driveTask(std::shared_ptr<TaskState<T>> state, F body) {
+    const CancellationToken token = state->source.token();
     try {
         if constexpr (std::is_void_v<T>) {
-            co_await invokeWithToken(body, state->source.token());
+            co_await invokeWithToken(body, token);
             state->value.emplace(true);
         } else {
-            state->value.emplace(co_await invokeWithToken(body, state->source.token()));
+            state->value.emplace(co_await invokeWithToken(body, token));
         }
     } catch (...) {
         state->error = std::current_exception();
@@ -74,7 +75,9 @@ QCoro::Task<T> awaitTask(std::shared_ptr<TaskState<T>> state, CancellationToken 
 
 template <class T>
 QCoro::Task<> awaitFinished(std::shared_ptr<TaskState<T>> state, CancellationToken token) {
-    co_await state->gate->wait(std::move(token));
+    if (state) {
+        co_await state->gate->wait(std::move(token));
+    }
 }
 
 } // namespace detail
@@ -95,19 +98,23 @@ class TaskHandle {
 public:
     using ValueType = T;
 
-    // An empty handle: valid() is false and nothing else may be called.
+    // An empty handle, as a field starts: it counts as finished, and cancel() does nothing.
     TaskHandle() = default;
 
     [[nodiscard]] bool valid() const { return m_state != nullptr; }
-    [[nodiscard]] bool isFinished() const { return m_state->gate->isOpen(); }
-    [[nodiscard]] bool isCancelled() const { return m_state->source.isCancelled(); }
+    [[nodiscard]] bool isFinished() const { return !m_state || m_state->gate->isOpen(); }
+    [[nodiscard]] bool isCancelled() const { return m_state && m_state->source.isCancelled(); }
 
     // Asks the task to stop: its token reports cancellation and its cancellable awaits throw
     // CancellationError. Awaiters then see that error, or whatever the task ends with.
-    void cancel() const { m_state->source.cancel(); }
+    void cancel() const {
+        if (m_state) {
+            m_state->source.cancel();
+        }
+    }
 
     // The task's value, or its exception rethrown. Throws CancellationError when `token` is
-    // cancelled before the task ends.
+    // cancelled before the task ends. Needs a valid() handle.
     [[nodiscard]] QCoro::Task<T> result(CancellationToken token = {}) const {
         return detail::awaitTask(m_state, std::move(token));
     }
@@ -115,6 +122,9 @@ public:
     // Waits for the end without its value or error; e.g. `cancel()` then `co_await finished()`
     // on shutdown.
     [[nodiscard]] QCoro::Task<> finished(CancellationToken token = {}) const {
+        if (!m_state) {
+            return detail::awaitFinished<T>(nullptr, {});
+        }
         return detail::awaitFinished(m_state, std::move(token));
     }
 

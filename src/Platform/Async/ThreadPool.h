@@ -100,7 +100,11 @@ private:
 // resumes the awaiting coroutine with its result, or its exception, on `executor` (the main
 // thread by default):
 //
-//   const QByteArray png = co_await runInPool([image] { return encodePng(image); });
+//   auto encode = [image] { return encodePng(image); };
+//   const QByteArray png = co_await runInPool(std::move(encode));
+//
+// (g++ 12 destroys a lambda temporary written inside a co_await expression twice when its
+// captures have destructors: name such a lambda first, as above.)
 //
 // `work` may take the CancellationToken to check it between steps. A token already cancelled at
 // the await throws CancellationError without running `work`; once started, the await always waits

@@ -181,5 +181,13 @@ TEST(TaskHandleTest, FinishedWaitsWithoutRethrowing) {
     EXPECT_THROW(test::resultOf(failing.result()), std::runtime_error);
 }
 
+TEST(TaskHandleTest, EmptyHandleCountsAsFinished) {
+    const TaskHandle<int> empty;
+    empty.cancel();
+    EXPECT_FALSE(empty.valid());
+    EXPECT_TRUE(empty.isFinished());
+    EXPECT_NO_THROW(test::resultOf(empty.finished()));
+}
+
 } // namespace
 } // namespace vimble
