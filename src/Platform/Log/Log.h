@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDebug>
+#include <QLoggingCategory>
+
+#include <utility>
+
+// Declares a logging category named "app.orlin.vimble.<name>" in a header...
+#define VIMBLE_DECLARE_LOG_CATEGORY(function) Q_DECLARE_LOGGING_CATEGORY(function)
+// ...and defines it in one source file:
+//   VIMBLE_LOG_CATEGORY(lcShelf, "shelf")
+//   qCWarning(lcShelf) << "Drag failed:" << error << "for" << vimble::logPrivate(url);
+#define VIMBLE_LOG_CATEGORY(function, name) Q_LOGGING_CATEGORY(function, VIMBLE_APP_ID "." name)
+
+// The categories that several modules share.
+VIMBLE_DECLARE_LOG_CATEGORY(lcApp)
+VIMBLE_DECLARE_LOG_CATEGORY(lcLogin)
+VIMBLE_DECLARE_LOG_CATEGORY(lcRecording)
+VIMBLE_DECLARE_LOG_CATEGORY(lcUpdates)
+
+namespace vimble {
+
+// A value that must stay out of the log (paths, file names, device names, user text): it is
+// written as "<private>". Wrap it with logPrivate(); everything not wrapped is public.
+template <class T>
+struct PrivateLogValue {
+    const T& value;
+};
+
+template <class T>
+[[nodiscard]] PrivateLogValue<T> logPrivate(const T& value) {
+    return PrivateLogValue<T>{value};
+}
+
+template <class T>
+QDebug operator<<(QDebug debug, const PrivateLogValue<T>&) {
+    QDebugStateSaver saver(debug);
+    debug.noquote() << "<private>";
+    return debug;
+}
+
+} // namespace vimble

@@ -1,0 +1,102 @@
+#include "Platform/Async/ThreadPool.h"
+#include "Platform/Async/TaskHandle.h"
+
+#include "EventLoop.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace vimble {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ThreadPoolTest, WorkRunsOffTheMainThreadAndResultComesBackOnIt) {
+    QThread* workThread = nullptr;
+    QThread* resumedOn = nullptr;
+    auto task = startTask([&]() -> QCoro::Task<int> {
+        const int value = co_await runInPool([&] {
+            workThread = QThread::currentThread();
+            return 6 * 7;
+        });
+        resumedOn = QThread::currentThread();
+        co_return value;
+    });
+    ASSERT_TRUE(test::runEventsUntil([&] { return task.isFinished(); }));
+
+    EXPECT_EQ(test::resultOf(task.result()), 42);
+    EXPECT_NE(workThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(resumedOn, QCoreApplication::instance()->thread());
+}
+
+TEST(ThreadPoolTest, ExceptionOfTheWorkReachesTheAwaiter) {
+    auto task = startTask([]() -> QCoro::Task<> {
+        co_await runInPool([] { throw std::runtime_error("encode failed"); });
+    });
+    ASSERT_TRUE(test::runEventsUntil([&] { return task.isFinished(); }));
+    EXPECT_THROW(test::resultOf(task.result()), std::runtime_error);
+}
+
+TEST(ThreadPoolTest, CancelledTokenSkipsTheWork) {
+    CancellationSource source;
+    source.cancel();
+    std::atomic<bool> ran = false;
+    auto task = startTask(
+        [&]() -> QCoro::Task<> { co_await runInPool([&] { ran = true; }, source.token()); });
+    ASSERT_TRUE(test::runEventsUntil([&] { return task.isFinished(); }));
+    EXPECT_THROW(test::resultOf(task.result()), CancellationError);
+    EXPECT_FALSE(ran);
+}
+
+TEST(ThreadPoolTest, WorkSeesCancellationRequestedWhileItRuns) {
+    CancellationSource source;
+    std::atomic<bool> started = false;
+    auto task = startTask([&]() -> QCoro::Task<int> {
+        co_return co_await runInPool(
+            [&](CancellationToken token) {
+                started = true;
+                int steps = 0;
+                while (!token.isCancelled()) {
+                    QThread::msleep(1);
+                    ++steps;
+                }
+                return steps;
+            },
+            source.token());
+    });
+    ASSERT_TRUE(test::runEventsUntil([&] { return started.load(); }));
+    source.cancel();
+    ASSERT_TRUE(test::runEventsUntil([&] { return task.isFinished(); }));
+    EXPECT_GE(test::resultOf(task.result()), 0);
+}
+
+TEST(ThreadPoolTest, TenThousandShortTasksComeBackToTheMainThread) {
+    constexpr int count = 10'000;
+    int finished = 0;
+    long long sum = 0;
+    bool allOnMain = true;
+    auto* mainThread = QCoreApplication::instance()->thread();
+    for (int i = 0; i < count; ++i) {
+        startTask([&, i]() -> QCoro::Task<> {
+            const int square = co_await runInPool([i] { return i % 100 * (i % 100); });
+            allOnMain = allOnMain && QThread::currentThread() == mainThread;
+            sum += square;
+            ++finished;
+        });
+    }
+    ASSERT_TRUE(test::runEventsUntil([&] { return finished == count; }, 120s));
+
+    long long expected = 0;
+    for (int i = 0; i < count; ++i) {
+        expected += i % 100 * (i % 100);
+    }
+    EXPECT_EQ(sum, expected);
+    EXPECT_TRUE(allOnMain);
+}
+
+} // namespace
+} // namespace vimble

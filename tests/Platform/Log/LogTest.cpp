@@ -1,0 +1,60 @@
+#include "Platform/Log/Log.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace vimble {
+namespace {
+
+struct Captured {
+    QString category;
+    QString message;
+};
+
+Captured* g_captured = nullptr;
+
+void capture(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (g_captured != nullptr) {
+        *g_captured = {QString::fromUtf8(context.category), message};
+    }
+}
+
+class LogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_captured = &captured;
+        previous = qInstallMessageHandler(capture);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previous);
+        g_captured = nullptr;
+    }
+
+    Captured captured;
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_F(LogTest, PrivateValuesStayOutOfTheLog) {
+    const QUrl file = QUrl::fromLocalFile("/home/alice/Screenshots/secret.mp4");
+    qCWarning(lcRecording) << "Recording failed:" << logPrivate(file) << "code" << 5
+                           << logPrivate(QStringLiteral("alice"));
+
+    EXPECT_EQ(captured.category, "app.orlin.vimble.Recording");
+    EXPECT_EQ(captured.message, "Recording failed: <private> code 5 <private>");
+}
+
+TEST_F(LogTest, SharedCategoriesCarryTheAppPrefix) {
+    qCWarning(lcApp) << "a";
+    EXPECT_EQ(captured.category, "app.orlin.vimble.app");
+    qCWarning(lcLogin) << "b";
+    EXPECT_EQ(captured.category, "app.orlin.vimble.login");
+    qCWarning(lcUpdates) << "Update check failed:"
+                         << "timeout";
+    EXPECT_EQ(captured.category, "app.orlin.vimble.updates");
+    EXPECT_EQ(captured.message, "Update check failed: timeout");
+}
+
+} // namespace
+} // namespace vimble
