@@ -2,6 +2,7 @@
 #include "VimbleCore/CaptureGeometry.h"
 #include "VimbleCore/CaptureWindow.h"
 
+#include "support/ExactGeometry.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,8 @@ using CaptureSelection::AxisLock;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-// QRectF's own == is fuzzy and treats everything near zero alike; these compare exactly.
-void expectRect(const QRectF& actual, const QRectF& expected) {
-    EXPECT_DOUBLE_EQ(actual.x(), expected.x());
-    EXPECT_DOUBLE_EQ(actual.y(), expected.y());
-    EXPECT_DOUBLE_EQ(actual.width(), expected.width());
-    EXPECT_DOUBLE_EQ(actual.height(), expected.height());
-}
-
-void expectPoint(QPointF actual, QPointF expected) {
-    EXPECT_DOUBLE_EQ(actual.x(), expected.x());
-    EXPECT_DOUBLE_EQ(actual.y(), expected.y());
-}
+using test::expectPoint;
+using test::expectRect;
 
 struct DragCase {
     const char* name;

@@ -1,6 +1,7 @@
 #include "VimbleCore/RecordingGeometry.h"
 #include "VimbleCore/RecordingPlacement.h"
 
+#include "support/ExactGeometry.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,8 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-void expectRect(const QRectF& actual, const QRectF& expected) {
-    EXPECT_DOUBLE_EQ(actual.x(), expected.x());
-    EXPECT_DOUBLE_EQ(actual.y(), expected.y());
-    EXPECT_DOUBLE_EQ(actual.width(), expected.width());
-    EXPECT_DOUBLE_EQ(actual.height(), expected.height());
-}
-
-void expectPoint(QPointF actual, QPointF expected) {
-    EXPECT_DOUBLE_EQ(actual.x(), expected.x());
-    EXPECT_DOUBLE_EQ(actual.y(), expected.y());
-}
+using test::expectPoint;
+using test::expectRect;
 
 const QRectF display{0, 0, 3000, 2000};
 
