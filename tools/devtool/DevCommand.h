@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace vimble::devtool {
 
@@ -15,6 +16,9 @@ struct DevCommand {
 };
 
 std::map<QString, DevCommand>& commands();
+
+// Subcommands that draw text get a QGuiApplication (offscreen unless a platform is chosen).
+std::set<QString>& guiCommands();
 
 // Registers a subcommand at start-up: static const Registration r{"name", {usage, run}};
 struct Registration {

@@ -3,8 +3,10 @@
 #include "DevCommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace vimble::devtool {
 
@@ -13,10 +15,23 @@ std::map<QString, DevCommand>& commands() {
     return registry;
 }
 
+std::set<QString>& guiCommands() {
+    static std::set<QString> names;
+    return names;
+}
+
 } // namespace vimble::devtool
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const bool gui =
+        argc > 1 && vimble::devtool::guiCommands().contains(QString::fromLocal8Bit(argv[1]));
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const std::unique_ptr<QCoreApplication> application =
+        gui ? std::make_unique<QGuiApplication>(argc, argv)
+            : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);

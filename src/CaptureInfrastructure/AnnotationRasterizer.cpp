@@ -1,0 +1,408 @@
+#include "CaptureInfrastructure/AnnotationRasterizer.h"
+
+#include "VimbleCore/AnnotationGeometry.h"
+#include "VimbleCore/AnnotationStyle.h"
+
+#include <QColorSpace>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace vimble::AnnotationRasterizer {
+namespace {
+
+// Glyph outlines are made at this pixel size and scaled, because QFont pixel sizes are whole
+// numbers and marks need fractional ones.
+constexpr int referencePixelSize = 256;
+
+QFont referenceFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setWeight(QFont::Bold);
+    font.setPixelSize(referencePixelSize);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(true);
+    return font;
+}
+
+struct LineMetrics {
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+    double capHeight = 0;
+};
+
+LineMetrics measure(const QString& text, double fontSize) {
+    const QFontMetricsF metrics(referenceFont());
+    const double k = fontSize / referencePixelSize;
+    return {metrics.horizontalAdvance(text) * k, metrics.ascent() * k, metrics.descent() * k,
+            metrics.capHeight() * k};
+}
+
+// One line of text with its baseline start at the given point.
+QPainterPath textLine(const QString& text, double fontSize, QPointF baseline) {
+    QPainterPath glyphs;
+    glyphs.addText(0, 0, referenceFont(), text);
+    const double k = fontSize / referencePixelSize;
+    return QTransform(k, 0, 0, k, baseline.x(), baseline.y()).map(glyphs);
+}
+
+bool isFinite(QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// Three box passes approximate a Gaussian of the given standard deviation.
+void blurAlpha(std::vector<float>& alpha, int w, int h, double sigma) {
+    const int radius = static_cast<int>(std::round((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    if (radius < 1) {
+        return;
+    }
+    std::vector<float> line(static_cast<std::size_t>(std::max(w, h)));
+    const auto pass = [&](int count, int length, auto at) {
+        const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+        for (int i = 0; i < count; ++i) {
+            for (int j = 0; j < length; ++j) {
+                line[static_cast<std::size_t>(j)] = at(i, j);
+            }
+            float sum = 0;
+            for (int j = -radius; j <= radius; ++j) {
+                if (j >= 0 && j < length) {
+                    sum += line[static_cast<std::size_t>(j)];
+                }
+            }
+            for (int j = 0; j < length; ++j) {
+                at(i, j) = sum * norm;
+                const int out = j - radius;
+                const int in = j + radius + 1;
+                if (out >= 0) {
+                    sum -= line[static_cast<std::size_t>(out)];
+                }
+                if (in < length) {
+                    sum += line[static_cast<std::size_t>(in)];
+                }
+            }
+        }
+    };
+    for (int k = 0; k < 3; ++k) {
+        pass(h, w,
+             [&](int y, int x) -> float& { return alpha[static_cast<std::size_t>(y) * w + x]; });
+        pass(w, h,
+             [&](int x, int y) -> float& { return alpha[static_cast<std::size_t>(y) * w + x]; });
+    }
+}
+
+QImage shadowOf(const QImage& layer, double blur) {
+    const int w = layer.width();
+    const int h = layer.height();
+    std::vector<float> alpha(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            alpha[static_cast<std::size_t>(y) * w + x] = static_cast<float>(qAlpha(row[x]));
+        }
+    }
+    blurAlpha(alpha, w, h, blur / 2);
+    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const float a = alpha[static_cast<std::size_t>(y) * w + x] * 0.3f;
+            row[x] = qRgba(0, 0, 0, std::clamp(static_cast<int>(std::lround(a)), 0, 255));
+        }
+    }
+    return shadow;
+}
+
+// Paints into an offscreen layer in device pixels, then puts the layer's blurred shadow and the
+// layer itself into the painter, so the shadow falls once under the whole mark.
+void withShadow(QPainter& painter, const QRectF& userBounds, double s,
+                const std::function<void(QPainter&)>& paint) {
+    const QTransform device = painter.deviceTransform();
+    const QPointF origin = device.map(QPointF(0, 0));
+    const QPointF offset = device.map(QPointF(0, s)) - origin;
+    const QPointF blurVector = device.map(QPointF(3 * s, 0)) - origin;
+    const double blur = std::hypot(blurVector.x(), blurVector.y());
+    const int pad = static_cast<int>(std::ceil(1.5 * blur)) + 2;
+    QRect area = device.mapRect(userBounds).toAlignedRect().adjusted(-pad, -pad, pad, pad);
+    if (const QPaintDevice* target = painter.device()) {
+        const int margin =
+            pad + static_cast<int>(std::ceil(std::abs(offset.y()) + std::abs(offset.x())));
+        const QRect reach(-margin, -margin, target->width() + 2 * margin,
+                          target->height() + 2 * margin);
+        area = area.intersected(reach);
+    }
+    if (area.isEmpty()) {
+        return;
+    }
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) {
+        return;
+    }
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHint(QPainter::Antialiasing);
+        layerPainter.setTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
+        paint(layerPainter);
+    }
+    const QImage shadow = shadowOf(layer, blur);
+    painter.save();
+    painter.setViewTransformEnabled(false);
+    painter.setWorldTransform(QTransform());
+    painter.drawImage(QPointF(area.topLeft()) + offset, shadow);
+    painter.drawImage(area.topLeft(), layer);
+    painter.restore();
+}
+
+void drawArrow(QPainter& painter, const AnnotationMark& mark, double scale, double s) {
+    if (!isFinite(mark.start) || !isFinite(mark.end)) {
+        return;
+    }
+    const bool headAtEnd = mark.arrowHead == ArrowHead::end;
+    const QPointF tip = headAtEnd ? mark.end : mark.start;
+    const QPointF tail = headAtEnd ? mark.start : mark.end;
+    const ArrowOutline outline = AnnotationStyle(scale).arrowOutline(tail, tip);
+    QPolygonF polygon;
+    for (const QPointF& point : outline.points) {
+        polygon << point;
+    }
+    QPainterPath shape;
+    shape.addPolygon(polygon);
+    shape.closeSubpath();
+    const double t = outline.tailHalfWidth;
+    const QColor colour = color(mark.color);
+    const double reach = 3.5 * s + t;
+    const QRectF bounds =
+        polygon.boundingRect()
+            .united(QRectF(tail.x() - reach, tail.y() - reach, 2 * reach, 2 * reach))
+            .adjusted(-3.5 * s, -3.5 * s, 3.5 * s, 3.5 * s);
+    withShadow(painter, bounds, s, [&](QPainter& p) {
+        const auto fillAndStroke = [&](const QColor& c, double width) {
+            p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+            p.setBrush(c);
+            p.drawPath(shape);
+        };
+        const auto disc = [&](const QColor& c, double radius) {
+            QPainterPath circle;
+            circle.addEllipse(tail, radius, radius);
+            p.fillPath(circle, c);
+        };
+        fillAndStroke(Qt::white, 7 * s);
+        disc(Qt::white, 3.5 * s + t);
+        fillAndStroke(colour, 2 * s);
+        disc(colour, s + t);
+    });
+}
+
+void drawShape(QPainter& painter, const AnnotationMark& mark, double s) {
+    const std::optional<QPainterPath> path = AnnotationGeometry::path(mark);
+    if (!path) {
+        return;
+    }
+    const QColor colour = color(mark.color);
+    const QRectF bounds = path->boundingRect().adjusted(-5 * s, -5 * s, 5 * s, 5 * s);
+    withShadow(painter, bounds, s, [&](QPainter& p) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 10 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(*path);
+        p.setPen(QPen(colour, 5 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(*path);
+    });
+}
+
+void drawNumber(QPainter& painter, const AnnotationMark& mark, std::int64_t value, double s) {
+    const QPointF c = mark.start;
+    if (!isFinite(c)) {
+        return;
+    }
+    const double outer = 21 * s;
+    withShadow(painter, QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer), s,
+               [&](QPainter& p) {
+                   QPainterPath disc;
+                   disc.addEllipse(c, outer, outer);
+                   p.fillPath(disc, Qt::white);
+               });
+    QPainterPath inner;
+    inner.addEllipse(c, 18 * s, 18 * s);
+    painter.fillPath(inner, color(mark.color));
+
+    const QString digits = QString::number(value);
+    const double factor = digits.size() == 1 ? 1 : digits.size() == 2 ? 0.82 : 0.66;
+    const double base = 20 * s * factor;
+    const double measured = measure(digits, base).width;
+    const double fit = measured >= 1 ? std::min(30.6 * s / measured, 1.0) : 1.0;
+    const double size = base * fit;
+    const LineMetrics line = measure(digits, size);
+    const QPainterPath glyphs =
+        textLine(digits, size, QPointF(c.x() - line.width / 2, c.y() + line.capHeight / 2));
+    painter.strokePath(glyphs, QPen(Qt::black, 2.2 * s, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+    painter.fillPath(glyphs, Qt::white);
+}
+
+void drawText(QPainter& painter, const AnnotationMark& mark, double s) {
+    if (!isFinite(mark.start) || mark.text.isEmpty()) {
+        return;
+    }
+    const double size = 20 * s;
+    const LineMetrics line = measure(mark.text, size);
+    const QPainterPath glyphs =
+        textLine(mark.text, size, QPointF(mark.start.x(), mark.start.y() + line.ascent));
+    const QColor colour = color(mark.color);
+    withShadow(
+        painter, glyphs.boundingRect().adjusted(-2 * s, -2 * s, 2 * s, 2 * s), s, [&](QPainter& p) {
+            p.strokePath(glyphs, QPen(Qt::white, 4 * s, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+            p.fillPath(glyphs, colour);
+        });
+}
+
+} // namespace
+
+QColor color(AnnotationColor color) {
+    switch (color) {
+    case AnnotationColor::pink:
+        return QColor::fromRgb(255, 45, 111);
+    case AnnotationColor::red:
+        return QColor::fromRgb(255, 59, 48);
+    case AnnotationColor::yellow:
+        return QColor::fromRgb(255, 204, 0);
+    case AnnotationColor::green:
+        return QColor::fromRgb(52, 199, 89);
+    case AnnotationColor::blue:
+        return QColor::fromRgb(0, 122, 255);
+    case AnnotationColor::black:
+        return QColor::fromRgbF(0.1f, 0.1f, 0.1f);
+    }
+    return Qt::black;
+}
+
+QSizeF textSize(const QString& text, double fontSize) {
+    const LineMetrics line = measure(text, fontSize);
+    return {line.width, line.ascent + line.descent};
+}
+
+bool draw(QPainter& painter, const QImage& image, const QList<AnnotationMark>& marks,
+          const PixelationLayerPtr& preparedLayer, double scale) {
+    const double s = AnnotationStyle(scale).scale();
+    const QRectF bounds(0, 0, image.width(), image.height());
+    const bool redacts = std::any_of(marks.begin(), marks.end(), [](const AnnotationMark& mark) {
+        return mark.tool == AnnotationTool::redact;
+    });
+    PixelationLayerPtr layer;
+    if (redacts) {
+        layer = preparedLayer && preparedLayer->matches(image, scale)
+                    ? preparedLayer
+                    : AnnotationPixelation::cachedLayer(image, scale);
+    }
+    bool complete = true;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(bounds, Qt::IntersectClip);
+    painter.drawImage(bounds, image);
+
+    for (const AnnotationMark& mark : marks) {
+        if (mark.tool != AnnotationTool::redact) {
+            continue;
+        }
+        const QRectF snapped = AnnotationPixelation::alignedRect(mark.rect(), scale, bounds);
+        if (snapped.isNull()) {
+            continue;
+        }
+        painter.save();
+        painter.setClipRect(snapped, Qt::IntersectClip);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        if (layer) {
+            // Each averaged pixel covers exactly one block, aligned to the top left.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(layer->extent(), layer->image());
+        } else {
+            painter.fillRect(snapped, Qt::black);
+            complete = false;
+        }
+        painter.restore();
+    }
+
+    for (const AnnotationMark& mark : marks) {
+        if (mark.tool != AnnotationTool::highlight) {
+            continue;
+        }
+        const QRectF box = mark.rect();
+        const double radius = std::min({box.width() / 2, box.height() / 2, 3 * s});
+        QPainterPath rounded;
+        rounded.setFillRule(Qt::WindingFill);
+        rounded.addRoundedRect(box, radius, radius);
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillPath(rounded, QColor::fromRgbF(1, 0.86f, 0.1f, 0.7f));
+        painter.restore();
+    }
+
+    std::int64_t count = 0;
+    for (const AnnotationMark& mark : marks) {
+        painter.save();
+        switch (mark.tool) {
+        case AnnotationTool::arrow:
+            drawArrow(painter, mark, scale, s);
+            break;
+        case AnnotationTool::line:
+        case AnnotationTool::rectangle:
+        case AnnotationTool::ellipse:
+            drawShape(painter, mark, s);
+            break;
+        case AnnotationTool::number:
+            ++count;
+            drawNumber(painter, mark, mark.number.value_or(count), s);
+            break;
+        case AnnotationTool::text:
+            drawText(painter, mark, s);
+            break;
+        case AnnotationTool::highlight:
+        case AnnotationTool::redact:
+            break;
+        }
+        painter.restore();
+    }
+    painter.restore();
+    return complete;
+}
+
+RenderingResult<QImage> render(const QImage& image, const QList<AnnotationMark>& marks,
+                               double scale) {
+    PixelationLayerPtr layer;
+    if (std::any_of(marks.begin(), marks.end(), [](const AnnotationMark& mark) {
+            return mark.tool == AnnotationTool::redact;
+        })) {
+        auto made = AnnotationPixelation::layer(image, scale);
+        if (std::holds_alternative<AnnotationRenderingError>(made)) {
+            return std::get<AnnotationRenderingError>(made);
+        }
+        layer = std::get<PixelationLayerPtr>(made);
+    }
+    if (image.isNull()) {
+        return AnnotationRenderingError::allocation;
+    }
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) {
+        return AnnotationRenderingError::allocation;
+    }
+    out.setColorSpace(QColorSpace::SRgb);
+    out.fill(Qt::transparent);
+    {
+        QPainter painter(&out);
+        if (!painter.isActive()) {
+            return AnnotationRenderingError::allocation;
+        }
+        draw(painter, image, marks, layer, scale);
+    }
+    return out;
+}
+
+} // namespace vimble::AnnotationRasterizer

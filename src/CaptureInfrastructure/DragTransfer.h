@@ -1,0 +1,119 @@
+#pragma once
+
+#include "CaptureInfrastructure/ArtifactTransferError.h"
+#include "VimbleCore/CaptureArtifact.h"
+#include "VimbleCore/FileAccessLease.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <variant>
+
+namespace vimble {
+
+// A drag copy was cancelled by its caller.
+struct TransferCancelled {
+    bool operator==(const TransferCancelled&) const = default;
+};
+
+using TransferFailure = std::variant<ArtifactTransferError, TransferCancelled>;
+
+// A private copy of a capture in a drag folder of its own. The folder goes when the snapshot
+// is released: at once, or after the hand-out delay when the copy's URL was handed out.
+class TransferSnapshot {
+public:
+    // Called once at release with the drag folder and the delay in seconds; any thread.
+    using Cleanup = std::function<void(const QString& directory, double delaySeconds)>;
+
+    static constexpr double handedOutDelaySeconds = 600;
+    static constexpr std::size_t chunkBytes = 1'048'576;
+    static constexpr char ownerMarker[] = "Vimble transient export v1\n";
+
+    // Opens the capture, makes the drag folder (hidden, with the owner marker, when a folder is
+    // given; in the temporary folder otherwise) and tries to clone the capture into it.
+    [[nodiscard]] static std::variant<std::shared_ptr<TransferSnapshot>, ArtifactTransferError>
+    create(const CaptureArtifact& artifact, bool clone, const std::optional<QString>& folder,
+           Cleanup cleanup);
+
+    ~TransferSnapshot();
+    TransferSnapshot(const TransferSnapshot&) = delete;
+    TransferSnapshot& operator=(const TransferSnapshot&) = delete;
+
+    // Describes the copy.
+    [[nodiscard]] const CaptureArtifact& artifact() const { return m_artifact; }
+    [[nodiscard]] const QString& directory() const { return m_directory; }
+
+    // Completes the copy once; later calls do nothing. A cancelled or failed copy leaves no file.
+    [[nodiscard]] std::optional<TransferFailure> prepare(const std::stop_token& stop = {});
+    void setExportedFileURL(bool exported);
+    [[nodiscard]] bool exportedFileURL() const;
+    [[nodiscard]] bool isPrepared() const;
+
+private:
+    TransferSnapshot(CaptureArtifact artifact, QString directory, int sourceDescriptor,
+                     Cleanup cleanup);
+    [[nodiscard]] std::optional<TransferFailure> copyLocked(const std::stop_token& stop);
+
+    CaptureArtifact m_artifact;
+    QString m_directory;
+    int m_sourceDescriptor;
+    Cleanup m_cleanup;
+    mutable std::mutex m_lock;
+    bool m_prepared = false;
+    bool m_exportedFileURL = false;
+};
+
+// What the shelf holds while a drag is possible; releasing it releases the snapshot.
+class ArtifactDragFile {
+public:
+    ArtifactDragFile(QUrl url, std::shared_ptr<TransferSnapshot> snapshot)
+        : m_url(std::move(url))
+        , m_snapshot(std::move(snapshot)) {}
+
+    [[nodiscard]] const QUrl& url() const { return m_url; }
+    // The drag was abandoned: remove the folder at once on release.
+    void discard() { m_snapshot->setExportedFileURL(false); }
+
+private:
+    QUrl m_url;
+    std::shared_ptr<TransferSnapshot> m_snapshot;
+};
+
+namespace ArtifactTransfer {
+
+using LeasePtr = std::shared_ptr<const FileAccessLease>;
+
+// Waits for the delay on the continuous clock; returns early when stopped.
+using Sleeper = std::function<void(double seconds)>;
+
+struct DragOptions {
+    // Removes what a crash left behind in the capture folder before a new drag folder is made.
+    std::function<void(const QString& folder)> sweep;
+    Sleeper sleep;
+    double handedOutDelaySeconds = TransferSnapshot::handedOutDelaySeconds;
+};
+
+// Prepares a drag copy of the capture in its own folder; a lease must be for that folder.
+// Synchronous: run it off the main thread.
+[[nodiscard]] std::variant<std::shared_ptr<ArtifactDragFile>, ArtifactTransferError,
+                           TransferCancelled>
+dragFile(const CaptureArtifact& artifact, const LeasePtr& lease, const std::stop_token& stop = {},
+         const DragOptions& options = {});
+
+// Removes the drag folder now (delay 0) or after the delay on a background thread that holds
+// the lease. Failures are ignored.
+void scheduleRemoval(const QString& directory, const LeasePtr& lease, double delaySeconds,
+                     const Sleeper& sleep = {});
+
+// Removes a drag folder through descriptors, never following a symbolic link.
+void removeDragFolder(const QString& directory);
+
+// Sleeps on CLOCK_BOOTTIME, which keeps counting while the machine is suspended.
+void sleepContinuous(double seconds);
+
+} // namespace ArtifactTransfer
+} // namespace vimble

@@ -1,0 +1,253 @@
+#include "CaptureInfrastructure/DragTransfer.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <latch>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace vimble {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderLease : public FileAccessLease {
+public:
+    explicit FolderLease(const fs::path& folder)
+        : m_url(QUrl::fromLocalFile(QString::fromStdString(folder.string()))) {}
+    [[nodiscard]] QUrl url() const override { return m_url; }
+
+private:
+    QUrl m_url;
+};
+
+// A movie header followed by a pattern: valid to the drag side, and longer than three chunks.
+QByteArray movieBytes() {
+    QByteArray bytes("\0\0\0\x20"
+                     "ftypisom",
+                     12);
+    bytes.reserve(3 * 1'048'576 + 1000);
+    for (int i = 0; bytes.size() < 3 * 1'048'576 + 1000; ++i) {
+        bytes.append(static_cast<char>((i * 7919) >> 3));
+    }
+    return bytes;
+}
+
+struct Capture {
+    fs::path folder;
+    fs::path file;
+    CaptureArtifact artifact;
+};
+
+Capture makeCapture(const QByteArray& bytes = movieBytes()) {
+    const fs::path folder = test::makeTempDir("captures");
+    const fs::path file = folder / "Screen Recording 1.mp4";
+    QFile out(QString::fromStdString(file.string()));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    return {folder, file,
+            CaptureArtifact(ArtifactID::generate(),
+                            QUrl::fromLocalFile(QString::fromStdString(file.string())),
+                            ArtifactContentType::mp4(), 3, 2)};
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray contents(const fs::path& file) {
+    QFile in(QString::fromStdString(file.string()));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+std::shared_ptr<ArtifactDragFile> dragged(const Capture& capture,
+                                          const ArtifactTransfer::DragOptions& options = {}) {
+    auto result = ArtifactTransfer::dragFile(
+        capture.artifact, std::make_shared<FolderLease>(capture.folder), {}, options);
+    if (!std::holds_alternative<std::shared_ptr<ArtifactDragFile>>(result)) {
+        ADD_FAILURE() << "no drag file";
+        return nullptr;
+    }
+    return std::get<std::shared_ptr<ArtifactDragFile>>(result);
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST(DragTransferTest, CopyIsPrivateAndByteIdenticalInAMarkedHiddenFolder) {
+    const Capture capture = makeCapture();
+    auto file = dragged(capture);
+    ASSERT_NE(file, nullptr);
+    const fs::path copy = file->url().toLocalFile().toStdString();
+    const fs::path folder = copy.parent_path();
+
+    EXPECT_EQ(folder.parent_path(), capture.folder);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.vimble-drag-[0-9A-F]{8}(-[0-9A-F]{4}){3}-"
+                                                  "[0-9A-F]{12}$"))
+                    .match(QString::fromStdString(folder.filename().string()))
+                    .hasMatch())
+        << folder.filename();
+    EXPECT_EQ(copy.filename(), capture.file.filename());
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{".owner", copy.filename().string()}));
+    EXPECT_EQ(contents(copy), contents(capture.file));
+    EXPECT_EQ(contents(folder / ".owner"), QByteArray("Vimble transient export v1\n"));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(copy), 0600u);
+    EXPECT_EQ(modeOf(folder / ".owner"), 0600u);
+
+    file->discard();
+    file.reset();
+    EXPECT_FALSE(fs::exists(folder)) << "a discarded drag goes at once";
+    EXPECT_TRUE(fs::exists(capture.file));
+}
+
+TEST(DragTransferTest, HandedOutCopyStaysUntilItsDelay) {
+    const Capture capture = makeCapture();
+    std::promise<void> wake;
+    std::shared_future<void> woken = wake.get_future().share();
+    std::promise<double> asked;
+    ArtifactTransfer::DragOptions options;
+    options.sleep = [&asked, woken](double seconds) {
+        asked.set_value(seconds);
+        woken.wait();
+    };
+    auto file = dragged(capture, options);
+    ASSERT_NE(file, nullptr);
+    const fs::path folder = fs::path(file->url().toLocalFile().toStdString()).parent_path();
+    auto delay = asked.get_future();
+    file.reset();
+    ASSERT_EQ(delay.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_EQ(delay.get(), 600);
+    EXPECT_TRUE(fs::exists(folder)) << "the receiver may still read the copy";
+    wake.set_value();
+    EXPECT_TRUE(eventually([&] { return !fs::exists(folder); }));
+}
+
+TEST(DragTransferTest, LeaseForAnotherFolderFailsWithoutAFolder) {
+    const Capture capture = makeCapture();
+    const auto result = ArtifactTransfer::dragFile(
+        capture.artifact, std::make_shared<FolderLease>(test::makeTempDir("other")));
+    ASSERT_TRUE(std::holds_alternative<ArtifactTransferError>(result));
+    EXPECT_EQ(std::get<ArtifactTransferError>(result), ArtifactTransferError::snapshotFailed);
+    EXPECT_EQ(entries(capture.folder), std::vector<std::string>{"Screen Recording 1.mp4"});
+}
+
+TEST(DragTransferTest, InvalidCaptureFailsWithoutAFolder) {
+    const Capture capture = makeCapture(QByteArray("\0\0\0\x20"
+                                                   "moovisom",
+                                                   12));
+    const auto result = ArtifactTransfer::dragFile(capture.artifact, nullptr);
+    ASSERT_TRUE(std::holds_alternative<ArtifactTransferError>(result));
+    EXPECT_EQ(std::get<ArtifactTransferError>(result), ArtifactTransferError::contentTypeMismatch);
+    EXPECT_EQ(entries(capture.folder).size(), 1u);
+}
+
+TEST(DragTransferTest, CancelledCopyLeavesNothing) {
+    const Capture capture = makeCapture();
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(std::holds_alternative<TransferCancelled>(
+        ArtifactTransfer::dragFile(capture.artifact, nullptr, stop.get_token())));
+    EXPECT_EQ(entries(capture.folder).size(), 1u);
+
+    // Cancelled between chunks of the byte copy.
+    auto made = TransferSnapshot::create(
+        capture.artifact, false, QString::fromStdString(capture.folder.string()),
+        [](const QString& directory, double) { ArtifactTransfer::removeDragFolder(directory); });
+    auto snapshot = std::get<std::shared_ptr<TransferSnapshot>>(std::move(made));
+    const fs::path folder = snapshot->directory().toStdString();
+    const auto failure = snapshot->prepare(stop.get_token());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(std::holds_alternative<TransferCancelled>(*failure));
+    EXPECT_EQ(entries(folder), std::vector<std::string>{".owner"}) << "no partial copy";
+    snapshot.reset();
+    EXPECT_EQ(entries(capture.folder).size(), 1u);
+}
+
+TEST(DragTransferTest, ConcurrentPreparationsCopyOnce) {
+    const Capture capture = makeCapture();
+    int cleanups = 0;
+    auto snapshot = std::get<std::shared_ptr<TransferSnapshot>>(TransferSnapshot::create(
+        capture.artifact, false, QString::fromStdString(capture.folder.string()),
+        [&cleanups](const QString& directory, double) {
+            ++cleanups;
+            ArtifactTransfer::removeDragFolder(directory);
+        }));
+    std::latch start(2);
+    std::optional<TransferFailure> failures[2];
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i] = std::thread([&, i] {
+            start.arrive_and_wait();
+            failures[i] = snapshot->prepare();
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_FALSE(failures[0].has_value());
+    EXPECT_FALSE(failures[1].has_value());
+    EXPECT_EQ(contents(snapshot->artifact().url().toLocalFile().toStdString()),
+              contents(capture.file));
+    snapshot.reset();
+    EXPECT_EQ(cleanups, 1);
+}
+
+TEST(DragTransferTest, WithoutAFolderTheCopyLivesUnmarkedInTheTemporaryFolder) {
+    const Capture capture = makeCapture();
+    auto snapshot = std::get<std::shared_ptr<TransferSnapshot>>(TransferSnapshot::create(
+        capture.artifact, true, std::nullopt,
+        [](const QString& directory, double) { ArtifactTransfer::removeDragFolder(directory); }));
+    ASSERT_FALSE(snapshot->prepare().has_value());
+    const fs::path folder = snapshot->directory().toStdString();
+    EXPECT_EQ(folder.parent_path(), fs::path(QDir::tempPath().toStdString()));
+    EXPECT_TRUE(folder.filename().string().starts_with("vimble-drag-"));
+    EXPECT_EQ(entries(folder), std::vector<std::string>{capture.file.filename().string()});
+    EXPECT_EQ(snapshot->artifact().pixelScale(), 2);
+    EXPECT_EQ(snapshot->artifact().revision(), 3u);
+    snapshot.reset();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(DragTransferTest, RemovalNeverFollowsALinkedFolder) {
+    const fs::path outside = test::makeTempDir("outside");
+    QFile(QString::fromStdString((outside / "keep").string())).open(QIODevice::WriteOnly);
+    const fs::path parent = test::makeTempDir("captures");
+    fs::create_directory_symlink(outside, parent / ".vimble-drag-link");
+    ArtifactTransfer::removeDragFolder(
+        QString::fromStdString((parent / ".vimble-drag-link").string()));
+    EXPECT_TRUE(fs::exists(outside / "keep"));
+}
+
+} // namespace
+} // namespace vimble

@@ -1,0 +1,110 @@
+// drag-copy FILE [--release-after S] [--delay S] [--discard]: a drag copy of a capture, kept
+// until it would be removed.
+
+#include "DevCommand.h"
+
+#include "CaptureInfrastructure/DragTransfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <chrono>
+#include <thread>
+
+namespace vimble::devtool {
+namespace {
+
+class FolderLease : public FileAccessLease {
+public:
+    explicit FolderLease(QUrl url)
+        : m_url(std::move(url)) {}
+    [[nodiscard]] QUrl url() const override { return m_url; }
+
+private:
+    QUrl m_url;
+};
+
+std::optional<ArtifactContentType> contentTypeOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix == QLatin1String("mp4")) {
+        return ArtifactContentType::mp4();
+    }
+    for (ImageFormat format : allCases<ImageFormat>()) {
+        if (suffix == fileExtension(format)) {
+            return ArtifactContentType::image(format);
+        }
+    }
+    return std::nullopt;
+}
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const auto usage = [&] {
+        err << "usage: drag-copy FILE [--release-after S] [--delay S] [--discard]\n";
+        return 2;
+    };
+    QString file;
+    double releaseAfter = 0;
+    ArtifactTransfer::DragOptions options;
+    bool discard = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const auto seconds = [&](double& target) {
+            bool ok = false;
+            target = i + 1 < args.size() ? args[++i].toDouble(&ok) : 0;
+            return ok && target >= 0;
+        };
+        if (args[i] == QLatin1String("--release-after")) {
+            if (!seconds(releaseAfter)) {
+                return usage();
+            }
+        } else if (args[i] == QLatin1String("--delay")) {
+            if (!seconds(options.handedOutDelaySeconds)) {
+                return usage();
+            }
+        } else if (args[i] == QLatin1String("--discard")) {
+            discard = true;
+        } else if (file.isEmpty()) {
+            file = QFileInfo(args[i]).absoluteFilePath();
+        } else {
+            return usage();
+        }
+    }
+    const auto contentType = contentTypeOf(file);
+    if (file.isEmpty() || !contentType) {
+        return usage();
+    }
+    const CaptureArtifact artifact(ArtifactID::generate(), QUrl::fromLocalFile(file), *contentType,
+                                   1, 1);
+    const auto lease =
+        std::make_shared<FolderLease>(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+    auto result = ArtifactTransfer::dragFile(artifact, lease, {}, options);
+    if (const auto* error = std::get_if<ArtifactTransferError>(&result)) {
+        err << "drag-copy: " << rawValue(*error) << '\n';
+        return 1;
+    }
+    if (!std::holds_alternative<std::shared_ptr<ArtifactDragFile>>(result)) {
+        err << "drag-copy: cancelled\n";
+        return 1;
+    }
+    auto dragFile = std::get<std::shared_ptr<ArtifactDragFile>>(std::move(result));
+    const QString folder = QFileInfo(dragFile->url().toLocalFile()).absolutePath();
+    out << dragFile->url().toLocalFile() << '\n';
+    out.flush();
+
+    ArtifactTransfer::sleepContinuous(releaseAfter);
+    if (discard) {
+        dragFile->discard();
+    }
+    dragFile.reset();
+    // The removal runs on its own thread; stay until it is done.
+    while (QFileInfo::exists(folder)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+const Registration registration{
+    QStringLiteral("drag-copy"),
+    {QStringLiteral("drag-copy FILE [--release-after S] [--delay S] [--discard]"), run}};
+
+} // namespace
+} // namespace vimble::devtool
