@@ -1,0 +1,19 @@
+#include "OrlinPreferences/DefaultsPreferenceStorage.h"
+
+#include "Platform/Storage/UserDefaults.h"
+
+namespace vimble {
+
+std::optional<QByteArray> DefaultsPreferenceStorage::data(const QString& key) const {
+    return m_defaults.data(key);
+}
+
+void DefaultsPreferenceStorage::set(const QByteArray& bytes, const QString& key) {
+    m_defaults.setData(key, bytes);
+}
+
+void DefaultsPreferenceStorage::removeObject(const QString& key) {
+    m_defaults.removeObject(key);
+}
+
+} // namespace vimble

@@ -1,0 +1,236 @@
+#include "FakeCloud.h"
+
+#include "support/NamedCase.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vimble::test {
+namespace {
+
+const QString kShowClicks = QStringLiteral("showClicks");
+const QString kFormat = QStringLiteral("imageFormat");
+const std::set<QString> kKeys{kShowClicks, kFormat, QStringLiteral("countdown")};
+const QString kLowWriter = QStringLiteral("11111111-1111-1111-1111-111111111111");
+const QString kHighWriter = QStringLiteral("EEEEEEEE-EEEE-EEEE-EEEE-EEEEEEEEEEEE");
+
+PreferenceRecord rec(std::uint64_t revision, const char* writer,
+                     std::optional<QByteArray> payload) {
+    return PreferenceRecord::make(revision, QString::fromLatin1(writer), std::move(payload));
+}
+
+struct ResolveCase {
+    const char* name;
+    PreferenceRecord local;
+    PreferenceRecord cloud;
+    bool cloudWins;
+};
+
+const ResolveCase kResolveCases[] = {
+    {"higher local revision", rec(6, "A", "1"), rec(5, "Z", "9"), false},
+    {"higher cloud revision", rec(5, "Z", "9"), rec(6, "A", "1"), true},
+    {"greater cloud writer", rec(5, "A", "9"), rec(5, "B", "1"), true},
+    {"greater local writer", rec(5, "B", "1"), rec(5, "A", "9"), false},
+    {"local removal", rec(5, "A", std::nullopt), rec(5, "A", "1"), false},
+    {"cloud removal", rec(5, "A", "1"), rec(5, "A", std::nullopt), true},
+    {"longer cloud payload", rec(5, "A", "ab"), rec(5, "A", "abc"), true},
+    {"longer local payload", rec(5, "A", "abc"), rec(5, "A", "ab"), false},
+    // Bytes compare unsigned: 0xff is greater than 0x01.
+    {"greater cloud byte", rec(5, "A", QByteArray("a\x01")), rec(5, "A", QByteArray("a\xff")),
+     true},
+    {"greater local byte", rec(5, "A", QByteArray("a\xff")), rec(5, "A", QByteArray("a\x01")),
+     false},
+};
+
+class ResolveRule : public testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolveRule, PicksTheWinnerWhicheverSideItIsOn) {
+    const auto& c = GetParam();
+    EXPECT_EQ(PreferenceSync::resolve(c.local, c.cloud), c.cloudWins ? c.cloud : c.local);
+    // The rule is symmetric, so both machines agree.
+    EXPECT_EQ(PreferenceSync::resolve(c.cloud, c.local), c.cloudWins ? c.cloud : c.local);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResolveRule, testing::ValuesIn(kResolveCases), caseName);
+
+class TwoMachines : public testing::Test {
+protected:
+    CloudServer server;
+    SyncMachine a{server, kLowWriter, kKeys};
+    SyncMachine b{server, kHighWriter, kKeys};
+    int aCalls = 0;
+    int bCalls = 0;
+
+    void SetUp() override {
+        a.sync->addObserver(kShowClicks, [this] { ++aCalls; });
+        b.sync->addObserver(kShowClicks, [this] { ++bCalls; });
+    }
+};
+
+TEST_F(TwoMachines, ConcurrentWritesConvergeOnTheGreaterWriter) {
+    // Both start from revision 4 and write before hearing from each other.
+    a.putLocal(kShowClicks, rec(4, "X", "true"));
+    b.putLocal(kShowClicks, rec(4, "X", "true"));
+    a.sync->set(false, kShowClicks);
+    b.sync->set(true, kShowClicks);
+    ASSERT_EQ(a.localRecord(kShowClicks)->revision, 5u);
+    ASSERT_EQ(b.localRecord(kShowClicks)->revision, 5u);
+    // The lower writer's record reaches the service last, so the higher one must win a merge.
+    b.cloud->push();
+    a.cloud->push();
+    settle(a, b);
+
+    const auto winner = PreferenceRecord::make(5, kHighWriter, "true");
+    EXPECT_EQ(a.localRecord(kShowClicks), winner);
+    EXPECT_EQ(b.localRecord(kShowClicks), winner);
+    EXPECT_EQ(PreferenceSync::loadRecord(*a.cloud, kShowClicks), winner);
+    EXPECT_EQ(a.sync->value<bool>(kShowClicks), true);
+    EXPECT_EQ(aCalls, 1);
+    EXPECT_EQ(bCalls, 0);
+}
+
+TEST_F(TwoMachines, RemovalWinsAFullTie) {
+    a.putLocal(kShowClicks, rec(5, "X", "true"));
+    b.putLocal(kShowClicks, rec(5, "X", std::nullopt));
+    a.sync->reconcile({});
+    b.sync->reconcile({});
+    settle(a, b);
+    EXPECT_TRUE(a.sync->isRemoved(kShowClicks));
+    EXPECT_TRUE(b.sync->isRemoved(kShowClicks));
+    EXPECT_EQ(aCalls, 1);
+    EXPECT_EQ(bCalls, 0);
+}
+
+TEST_F(TwoMachines, GarbageInTheCloudBlocksThatKeyOnBothSides) {
+    a.sync->set(true, kShowClicks);
+    settle(a, b);
+    server.values[PreferenceSync::recordPrefix + kShowClicks] = "{garbage";
+    settle(a, b);
+    const auto before = a.localRecord(kShowClicks);
+    ASSERT_TRUE(before);
+
+    a.sync->set(false, kShowClicks);
+    b.sync->set(false, kShowClicks);
+    a.sync->reconcile({});
+    b.sync->reconcile({});
+    settle(a, b);
+    EXPECT_EQ(a.localRecord(kShowClicks), before);
+    EXPECT_EQ(b.localRecord(kShowClicks), before);
+    EXPECT_EQ(server.values[PreferenceSync::recordPrefix + kShowClicks], "{garbage");
+    // Other keys go on.
+    a.sync->set(QStringLiteral("png"), kFormat);
+    settle(a, b);
+    EXPECT_EQ(b.sync->value<QString>(kFormat), QStringLiteral("png"));
+}
+
+TEST_F(TwoMachines, QuotaKeepsWritesLocalUntilTheNextOrdinaryNotice) {
+    a.cloud->notify({}, PreferenceCloudIssue::quotaExceeded);
+    ASSERT_EQ(a.sync->issue(), PreferenceCloudIssue::quotaExceeded);
+    a.sync->set(false, kShowClicks);
+    EXPECT_EQ(a.sync->value<bool>(kShowClicks), false);
+    EXPECT_FALSE(a.cloudRecord(kShowClicks));
+
+    // An ordinary notice about another key is enough to push what was kept back.
+    a.cloud->notify({PreferenceSync::recordPrefix + kFormat}, std::nullopt);
+    EXPECT_EQ(a.sync->issue(), std::nullopt);
+    EXPECT_EQ(a.cloudRecord(kShowClicks), a.localRecord(kShowClicks));
+    settle(a, b);
+    EXPECT_EQ(b.sync->value<bool>(kShowClicks), false);
+    EXPECT_EQ(bCalls, 1);
+}
+
+TEST_F(TwoMachines, RevisionLimitRefusesTheWritePastTheLargestValue) {
+    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+    a.putLocal(kShowClicks, rec(max - 1, "X", "true"));
+    a.sync->set(false, kShowClicks);
+    EXPECT_EQ(a.localRecord(kShowClicks), PreferenceRecord::make(max, kLowWriter, "false"));
+    a.sync->set(true, kShowClicks);
+    EXPECT_EQ(a.sync->value<bool>(kShowClicks), false);
+    settle(a, b);
+    b.sync->set(true, kShowClicks);
+    EXPECT_EQ(b.sync->value<bool>(kShowClicks), false);
+}
+
+TEST_F(TwoMachines, SignOutKeepsWritesLocalAndTheSameAccountMergesOnReturn) {
+    a.token.reset();
+    a.sync->set(false, kShowClicks);
+    EXPECT_EQ(a.sync->issue(), PreferenceCloudIssue::accountUnavailable);
+    EXPECT_EQ(a.sync->value<bool>(kShowClicks), false);
+    EXPECT_FALSE(a.cloudRecord(kShowClicks));
+    // Meanwhile the other machine changed another key.
+    b.sync->set(QStringLiteral("jpeg"), kFormat);
+    settle(a, b);
+    EXPECT_FALSE(a.localRecord(kFormat));
+
+    a.token = QByteArray("account-1");
+    a.sync->set(qint64(3), QStringLiteral("countdown"));
+    EXPECT_EQ(a.sync->issue(), std::nullopt);
+    EXPECT_EQ(a.sync->value<QString>(kFormat), QStringLiteral("jpeg"));
+    settle(a, b);
+    EXPECT_EQ(b.sync->value<bool>(kShowClicks), false);
+    EXPECT_EQ(b.sync->value<qint64>(QStringLiteral("countdown")), 3);
+}
+
+TEST_F(TwoMachines, ADifferentAccountClearsLocalRecordsAndStaysFlagged) {
+    a.sync->set(false, kShowClicks);
+    settle(a, b);
+    a.token = QByteArray("account-2");
+    a.sync->reconcile({});
+    EXPECT_EQ(a.sync->issue(), PreferenceCloudIssue::accountChanged);
+    EXPECT_FALSE(a.localRecord(kShowClicks));
+    EXPECT_EQ(a.sync->value<bool>(kShowClicks), std::nullopt);
+
+    a.sync->set(true, kShowClicks);
+    EXPECT_FALSE(a.localRecord(kShowClicks));
+    a.token = QByteArray("account-1");
+    a.sync->reconcile({});
+    a.sync->set(true, kShowClicks);
+    EXPECT_EQ(a.sync->issue(), PreferenceCloudIssue::accountChanged);
+    EXPECT_FALSE(a.localRecord(kShowClicks));
+    EXPECT_EQ(a.cloudRecord(kShowClicks)->payload, "false");
+}
+
+TEST_F(TwoMachines, MergeOfAnEqualRecordWritesNothingLocallyButFillsTheCloud) {
+    a.putLocal(kShowClicks, rec(2, "X", "true"));
+    a.sync->reconcile({QStringLiteral("syncedPreference.v1.other")});
+    EXPECT_FALSE(a.cloudRecord(kShowClicks)) << "a set naming only other keys merges nothing";
+    a.sync->reconcile({PreferenceSync::recordPrefix + kShowClicks});
+    EXPECT_EQ(a.cloudRecord(kShowClicks), rec(2, "X", "true"));
+    EXPECT_EQ(aCalls, 0);
+}
+
+TEST(PreferenceSyncValues, TypedReadsRemovalsAndLimits) {
+    CloudServer server;
+    SyncMachine m(server, kLowWriter, kKeys);
+    EXPECT_FALSE(m.sync->isRemoved(kShowClicks));
+    m.sync->set(true, kShowClicks);
+    EXPECT_FALSE(m.sync->isRemoved(kShowClicks));
+    EXPECT_EQ(m.sync->value<QString>(kShowClicks), std::nullopt);
+    m.sync->remove(kShowClicks);
+    EXPECT_TRUE(m.sync->isRemoved(kShowClicks));
+    EXPECT_EQ(m.sync->value<bool>(kShowClicks), std::nullopt);
+
+    // A key outside the set is neither written nor read.
+    m.sync->set(true, QStringLiteral("elsewhere"));
+    EXPECT_FALSE(m.local->data(PreferenceSync::recordPrefix + QStringLiteral("elsewhere")));
+
+    // The JSON of a string is two bytes longer than its text.
+    m.sync->set(QString(32'766, QLatin1Char('x')), kFormat);
+    EXPECT_EQ(m.sync->value<QString>(kFormat)->size(), 32'766);
+    m.sync->set(QString(32'767, QLatin1Char('y')), kFormat);
+    EXPECT_EQ(m.sync->value<QString>(kFormat)->size(), 32'766);
+
+    m.sync->removeObserver(QUuid::createUuid());
+}
+
+TEST(PreferenceSyncValues, WriterTooLongNeverWrites) {
+    CloudServer server;
+    SyncMachine m(server, QString(129, QLatin1Char('w')), kKeys);
+    m.sync->set(true, kShowClicks);
+    EXPECT_FALSE(m.localRecord(kShowClicks));
+    EXPECT_FALSE(m.cloudRecord(kShowClicks));
+}
+
+} // namespace
+} // namespace vimble::test
