@@ -27,39 +27,12 @@ qint64 nanoseconds(const timespec& time) {
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += written;
-    }
-    return true;
+    return files::writeAll(fd, bytes) == 0;
 }
 
 FileStamp stampFromStat(const struct stat& info);
 
 } // namespace
-
-UniqueFd::~UniqueFd() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
 
 UniqueFd openDirectory(int parentFd, const QString& name, bool create) {
     const QByteArray native = path(name);
@@ -201,19 +174,12 @@ bool removeFile(int dirFd, const QString& name) {
 bool moveAside(int dirFd, const QString& name) {
     for (int n = 1; n < 1000; ++n) {
         const QByteArray target = path(QStringLiteral("%1.damaged-%2").arg(name).arg(n));
-        if (::renameat2(dirFd, path(name).constData(), dirFd, target.constData(),
-                        RENAME_NOREPLACE) == 0) {
+        const int error = files::renameExclusive(dirFd, path(name), dirFd, target);
+        if (error == 0) {
             ::fsync(dirFd);
             return true;
         }
-        // Some file systems lack the exclusive rename: a hard link is just as exclusive.
-        if (errno == EINVAL &&
-            ::linkat(dirFd, path(name).constData(), dirFd, target.constData(), 0) == 0) {
-            ::unlinkat(dirFd, path(name).constData(), 0);
-            ::fsync(dirFd);
-            return true;
-        }
-        if (errno != EEXIST) {
+        if (error != EEXIST) {
             return false;
         }
     }

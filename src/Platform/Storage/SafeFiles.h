@@ -4,6 +4,8 @@
 // folders are 0700, files 0600, reads are capped, and a write replaces a file only by renaming a
 // complete, synced temporary over it.
 
+#include "Platform/Files/PlatformFiles.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -16,24 +18,7 @@
 
 namespace vimble::storage {
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd)
-        : m_fd(fd) {}
-    ~UniqueFd();
-    UniqueFd(UniqueFd&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool isValid() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
+using files::UniqueFd;
 
 // Opens (and with create, first makes) a folder below parentFd; an absolute name ignores it.
 [[nodiscard]] UniqueFd openDirectory(int parentFd, const QString& name, bool create);

@@ -1,0 +1,523 @@
+#include "CaptureInfrastructure/CaptureFileStore.h"
+
+#include "CaptureInfrastructure/ArtifactTransfer.h"
+#include "CaptureInfrastructure/ImageExporter.h"
+#include "Platform/Async/ThreadPool.h"
+#include "Platform/Files/PlatformFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vimble {
+namespace {
+
+constexpr int maxAttempts = 10'000;
+constexpr qint64 copyChunkBytes = 1024 * 1024;
+
+QByteArray native(const QString& name) {
+    return name.toUtf8();
+}
+
+QString upperUuid() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString standardisedPath(const QUrl& url) {
+    return QDir::cleanPath(url.toLocalFile());
+}
+
+QString baseName(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+// Makes the folder with its parents and opens it; an existing folder is left as it is.
+CaptureStoreResult<files::UniqueFd> openStoreFolder(const QString& path) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path.toStdString()), error);
+    if (error) {
+        return FileSystemError{error.value()};
+    }
+    struct stat info {};
+    if (::stat(native(path).constData(), &info) != 0) {
+        return FileSystemError{errno};
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return CaptureFileStoreError::invalidFolder;
+    }
+    files::UniqueFd fd = files::openFolder(native(path));
+    if (!fd.isValid()) {
+        return FileSystemError{errno};
+    }
+    return fd;
+}
+
+bool existsAt(int dirFd, const QString& name) {
+    struct stat info {};
+    return ::fstatat(dirFd, native(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Exclusive 0600 file filled with bytes and synced.
+std::optional<CaptureStoreError> writeExclusive(int dirFd, const QByteArray& name,
+                                                const QByteArray& bytes) {
+    files::UniqueFd fd = files::createExclusive(dirFd, name);
+    if (!fd.isValid()) {
+        return CaptureFileStoreError::publicationFailed;
+    }
+    if (const int error = files::writeAll(fd.get(), bytes)) {
+        return FileSystemError{error};
+    }
+    if (const int error = files::syncDescriptor(fd.get())) {
+        return FileSystemError{error};
+    }
+    fd.close();
+    return std::nullopt;
+}
+
+CaptureArtifact probeArtifact(const QString& path, const ArtifactContentType& type) {
+    return CaptureArtifact(ArtifactID::generate(), QUrl::fromLocalFile(path), type, 0, 1);
+}
+
+} // namespace
+
+QString describe(const CaptureStoreError& error) {
+    return std::visit(
+        [](const auto& value) -> QString {
+            using E = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<E, FileSystemError>) {
+                return QStringLiteral("fileSystem(%1)")
+                    .arg(QString::fromLocal8Bit(std::strerror(value.code)));
+            } else {
+                return rawValue(value);
+            }
+        },
+        error);
+}
+
+const QByteArray& reservationMarkerContents() {
+    static const QByteArray contents = QByteArrayLiteral("Vimble name reservation v1\n");
+    return contents;
+}
+
+CaptureFileStore::CaptureFileStore(const QUrl& folder, ExportNaming naming, ExportNameWords words,
+                                   QTimeZone timeZone)
+    : m_folder(QUrl::fromLocalFile(standardisedPath(folder)))
+    , m_folderPath(standardisedPath(folder))
+    , m_naming(std::move(naming))
+    , m_words(std::move(words))
+    , m_timeZone(std::move(timeZone))
+    , m_now([] { return QDateTime::currentDateTime(); }) {}
+
+void CaptureFileStore::setDateSource(std::function<QDateTime()> now) {
+    const std::lock_guard lock(m_mutex);
+    m_now = std::move(now);
+}
+
+std::uint64_t CaptureFileStore::counter() const {
+    const std::lock_guard lock(m_mutex);
+    return m_counter;
+}
+
+std::optional<std::uint64_t> CaptureFileStore::nextNumber() const {
+    if (m_naming.isTimestamp()) {
+        return std::nullopt;
+    }
+    const std::lock_guard lock(m_mutex);
+    const std::uint64_t first = std::max<std::uint64_t>(m_naming.start(), 1);
+    std::uint64_t next = 0;
+    if (__builtin_add_overflow(first, m_counter, &next)) {
+        return std::nullopt;
+    }
+    return next;
+}
+
+CaptureStoreResult<CaptureReservation>
+CaptureFileStore::reserveName(const ArtifactContentType& contentType, double pixelScale) {
+    const std::lock_guard lock(m_mutex);
+    return reserveLocked(contentType, pixelScale);
+}
+
+CaptureStoreResult<CaptureReservation>
+CaptureFileStore::reserveLocked(const ArtifactContentType& contentType, double pixelScale) {
+    auto folder = openStoreFolder(m_folderPath);
+    if (!folder) {
+        return folder.error();
+    }
+    const int dirFd = folder.value().get();
+    const QDateTime date = m_now();
+    static const QStringList extensions = {QStringLiteral("webp"), QStringLiteral("jpg"),
+                                           QStringLiteral("png"), QStringLiteral("mp4")};
+    for (std::uint64_t attempt = 0; attempt < maxAttempts; ++attempt) {
+        std::uint64_t offset = attempt;
+        if (!m_naming.isTimestamp() && __builtin_add_overflow(m_counter, attempt, &offset)) {
+            return ExportNamingError::exhausted;
+        }
+        const ExportNameResult name =
+            m_naming.fileName(contentType, date, offset, m_words, m_timeZone);
+        if (const auto* error = std::get_if<ExportNamingError>(&name)) {
+            return *error;
+        }
+        const QString fileName = std::get<QString>(name);
+        const QString base = baseName(fileName);
+        const QByteArray marker = native(QLatin1Char('.') + base + QStringLiteral(".reservation"));
+        files::UniqueFd fd = files::createExclusive(dirFd, marker);
+        if (!fd.isValid()) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return CaptureFileStoreError::reservationFailed;
+        }
+        const QByteArray& text = reservationMarkerContents();
+        const ssize_t written = ::write(fd.get(), text.constData(), text.size());
+        fd.close();
+        if (written != text.size()) {
+            ::unlinkat(dirFd, marker.constData(), 0);
+            return CaptureFileStoreError::reservationFailed;
+        }
+        bool taken = false;
+        for (const QString& extension : extensions) {
+            if (existsAt(dirFd, base + QLatin1Char('.') + extension)) {
+                taken = true;
+                break;
+            }
+        }
+        if (taken) {
+            ::unlinkat(dirFd, marker.constData(), 0);
+            continue;
+        }
+        CaptureReservation reservation{
+            CaptureArtifact(ArtifactID::generate(),
+                            QUrl::fromLocalFile(m_folderPath + QLatin1Char('/') + fileName),
+                            contentType, 0, pixelScale),
+            QUrl::fromLocalFile(m_folderPath + QLatin1Char('/') + QString::fromUtf8(marker)),
+            m_counter};
+        m_counter = offset + 1;
+        m_outstanding.insert(reservation.artifact.id().rawValue, marker);
+        return reservation;
+    }
+    return CaptureFileStoreError::nameExhausted;
+}
+
+void CaptureFileStore::cancelReservation(const CaptureReservation& reservation) {
+    const std::lock_guard lock(m_mutex);
+    cancelLocked(reservation);
+}
+
+void CaptureFileStore::cancelLocked(const CaptureReservation& reservation) {
+    const auto outstanding = m_outstanding.constFind(reservation.artifact.id().rawValue);
+    const QByteArray marker = native(reservation.marker.fileName());
+    if (outstanding == m_outstanding.cend() || *outstanding != marker) {
+        return;
+    }
+    m_outstanding.erase(outstanding);
+    ::unlink(native(reservation.marker.toLocalFile()).constData());
+    if (!m_naming.isTimestamp() && m_counter == reservation.previousCounter + 1) {
+        m_counter = reservation.previousCounter;
+    }
+}
+
+CaptureStoreResult<CaptureArtifact> CaptureFileStore::publish(const CaptureReservation& reservation,
+                                                              const CaptureWriter& writer) {
+    const std::lock_guard lock(m_mutex);
+    CaptureReservation current = reservation;
+    for (;;) {
+        auto written = writeAndRename(current, writer);
+        if (!written) {
+            cancelLocked(current);
+            return written.error();
+        }
+        m_outstanding.remove(current.artifact.id().rawValue);
+        ::unlink(native(current.marker.toLocalFile()).constData());
+        if (written.value()) {
+            return *written.value();
+        }
+        auto again = reserveLocked(current.artifact.contentType(), current.artifact.pixelScale());
+        if (!again) {
+            return again.error();
+        }
+        const CaptureReservation& next = again.value();
+        m_outstanding.remove(next.artifact.id().rawValue);
+        current = CaptureReservation{CaptureArtifact(current.artifact.id(), next.artifact.url(),
+                                                     next.artifact.contentType(), 0,
+                                                     next.artifact.pixelScale()),
+                                     next.marker, next.previousCounter};
+        m_outstanding.insert(current.artifact.id().rawValue, native(current.marker.fileName()));
+    }
+}
+
+CaptureStoreResult<std::optional<CaptureArtifact>>
+CaptureFileStore::writeAndRename(const CaptureReservation& reservation,
+                                 const CaptureWriter& writer) {
+    auto folder = openStoreFolder(m_folderPath);
+    if (!folder) {
+        return folder.error();
+    }
+    const int dirFd = folder.value().get();
+    const QString name = QStringLiteral(".capture-") + upperUuid() + QLatin1Char('.') +
+                         reservation.artifact.contentType().fileExtension();
+    const TemporaryFile temporary{dirFd, native(name), m_folderPath + QLatin1Char('/') + name};
+    // The temporary goes on every way out; after a rename nothing is left under its name.
+    const auto outcome = [&]() -> CaptureStoreResult<std::optional<CaptureArtifact>> {
+        if (auto error = writer(temporary)) {
+            return *error;
+        }
+        if (::fchmodat(dirFd, temporary.name.constData(), 0600, AT_SYMLINK_NOFOLLOW) != 0) {
+            return FileSystemError{errno};
+        }
+        if (auto invalid = ArtifactTransfer::validate(
+                probeArtifact(temporary.path, reservation.artifact.contentType()))) {
+            return *invalid;
+        }
+        const int error = files::renameExclusive(dirFd, temporary.name, dirFd,
+                                                 native(reservation.artifact.fileName()));
+        if (error == EEXIST) {
+            return std::optional<CaptureArtifact>();
+        }
+        if (error != 0) {
+            return CaptureFileStoreError::publicationFailed;
+        }
+        files::syncDescriptor(dirFd);
+        return std::optional<CaptureArtifact>(reservation.artifact);
+    }();
+    ::unlinkat(dirFd, temporary.name.constData(), 0);
+    return outcome;
+}
+
+CaptureWriter CaptureFileStore::writeDataExclusively(QByteArray bytes) {
+    return [bytes = std::move(bytes)](const TemporaryFile& file) {
+        return writeExclusive(file.folderFd, file.name, bytes);
+    };
+}
+
+CaptureWriter CaptureFileStore::copyFileExclusively(QString sourcePath) {
+    return [sourcePath = std::move(sourcePath)](
+               const TemporaryFile& file) -> std::optional<CaptureStoreError> {
+        files::UniqueFd source(
+            ::open(native(sourcePath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!source.isValid()) {
+            return ArtifactTransferError::unreadableFile;
+        }
+        files::UniqueFd destination = files::createExclusive(file.folderFd, file.name);
+        if (!destination.isValid()) {
+            return CaptureFileStoreError::publicationFailed;
+        }
+        QByteArray chunk(copyChunkBytes, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t got = ::read(source.get(), chunk.data(), chunk.size());
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return FileSystemError{errno};
+            }
+            if (got == 0) {
+                break;
+            }
+            if (const int error = files::writeAll(destination.get(), chunk.constData(), got)) {
+                return FileSystemError{error};
+            }
+        }
+        if (const int error = files::syncDescriptor(destination.get())) {
+            return FileSystemError{error};
+        }
+        return std::nullopt;
+    };
+}
+
+QCoro::Task<CaptureStoreResult<CaptureArtifact>>
+CaptureFileStore::encodeAndPublish(QImage image, bool allowsDirectPath,
+                                   CaptureReservation reservation) {
+    const auto format = reservation.artifact.contentType().imageFormat();
+    if (!format) {
+        cancelReservation(reservation);
+        co_return CaptureFileStoreError::foreignArtifact;
+    }
+    auto encode = [image = std::move(image), format = *format, allowsDirectPath] {
+        return ImageExporter::encode(image, format, allowsDirectPath);
+    };
+    auto bytes = co_await runInPool(std::move(encode));
+    if (!bytes) {
+        cancelReservation(reservation);
+        co_return bytes.error();
+    }
+    auto write = [this, reservation, data = std::move(bytes).value()] {
+        return publish(reservation, writeDataExclusively(data));
+    };
+    co_return co_await runInPool(std::move(write));
+}
+
+QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::saveImage(QImage image,
+                                                                             ImageFormat format,
+                                                                             bool allowsDirectPath,
+                                                                             double pixelScale) {
+    auto operation = [this, image = std::move(image), format, allowsDirectPath,
+                      pixelScale]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
+        auto reserve = [this, format, pixelScale] {
+            return reserveName(ArtifactContentType::image(format), pixelScale);
+        };
+        auto reservation = co_await runInPool(std::move(reserve));
+        if (!reservation) {
+            co_return reservation.error();
+        }
+        co_return co_await encodeAndPublish(image, allowsDirectPath, reservation.value());
+    };
+    co_return co_await m_serial.run(std::move(operation));
+}
+
+QCoro::Task<CaptureStoreResult<CaptureArtifact>>
+CaptureFileStore::writeImage(QImage image, bool allowsDirectPath, CaptureReservation reservation) {
+    auto operation = [this, image = std::move(image), allowsDirectPath,
+                      reservation = std::move(
+                          reservation)]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
+        co_return co_await encodeAndPublish(image, allowsDirectPath, reservation);
+    };
+    co_return co_await m_serial.run(std::move(operation));
+}
+
+QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::saveRecording(QByteArray movie) {
+    auto operation =
+        [this, movie = std::move(movie)]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
+        auto check = [movie]() -> std::optional<CaptureStoreError> {
+            const QString name = QStringLiteral("vb-video-") + upperUuid() + QStringLiteral(".mp4");
+            const QString folder = QDir::tempPath();
+            files::UniqueFd dirFd = files::openFolder(native(folder));
+            if (!dirFd.isValid()) {
+                return CaptureFileStoreError::publicationFailed;
+            }
+            auto error = writeExclusive(dirFd.get(), native(name), movie);
+            if (!error) {
+                error = validatePlayableMovie(folder + QLatin1Char('/') + name);
+            }
+            ::unlinkat(dirFd.get(), native(name).constData(), 0);
+            return error;
+        };
+        if (auto error = co_await runInPool(std::move(check))) {
+            co_return *error;
+        }
+        auto write = [this, movie]() -> CaptureStoreResult<CaptureArtifact> {
+            auto reservation = reserveName(ArtifactContentType::mp4(), 1);
+            if (!reservation) {
+                return reservation.error();
+            }
+            return publish(reservation.value(), writeDataExclusively(movie));
+        };
+        co_return co_await runInPool(std::move(write));
+    };
+    co_return co_await m_serial.run(std::move(operation));
+}
+
+QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::importRecording(QUrl movie) {
+    auto operation =
+        [this, path = movie.toLocalFile()]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
+        auto check = [path]() -> std::optional<CaptureStoreError> {
+            if (auto invalid =
+                    ArtifactTransfer::validate(probeArtifact(path, ArtifactContentType::mp4()))) {
+                return *invalid;
+            }
+            if (auto invalid = validatePlayableMovie(path)) {
+                return *invalid;
+            }
+            return std::nullopt;
+        };
+        if (auto error = co_await runInPool(std::move(check))) {
+            co_return *error;
+        }
+        auto write = [this, path]() -> CaptureStoreResult<CaptureArtifact> {
+            auto reservation = reserveName(ArtifactContentType::mp4(), 1);
+            if (!reservation) {
+                return reservation.error();
+            }
+            return publish(reservation.value(), copyFileExclusively(path));
+        };
+        co_return co_await runInPool(std::move(write));
+    };
+    co_return co_await m_serial.run(std::move(operation));
+}
+
+std::optional<CaptureStoreError> CaptureFileStore::checkReplaceable(const CaptureArtifact& artifact,
+                                                                    bool validatesFile) const {
+    const QString path = standardisedPath(artifact.url());
+    if (QFileInfo(path).path() != m_folderPath || artifact.contentType().isMp4()) {
+        return CaptureFileStoreError::foreignArtifact;
+    }
+    if (artifact.revision() == std::numeric_limits<std::uint64_t>::max()) {
+        return CaptureFileStoreError::revisionExhausted;
+    }
+    if (validatesFile) {
+        if (auto invalid = ArtifactTransfer::validate(artifact)) {
+            return *invalid;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<CaptureStoreResult<CaptureArtifact>>
+CaptureFileStore::replaceImage(QImage image, CaptureArtifact artifact, bool allowsDirectPath) {
+    auto operation = [this, image = std::move(image), artifact = std::move(artifact),
+                      allowsDirectPath]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
+        auto check = [this, artifact] { return checkReplaceable(artifact, true); };
+        if (auto error = co_await runInPool(std::move(check))) {
+            co_return *error;
+        }
+        const ImageFormat format = *artifact.contentType().imageFormat();
+        auto encode = [image, format, allowsDirectPath] {
+            return ImageExporter::encode(image, format, allowsDirectPath);
+        };
+        auto bytes = co_await runInPool(std::move(encode));
+        if (!bytes) {
+            co_return bytes.error();
+        }
+        auto write = [this, artifact, data = std::move(bytes).value()] {
+            return replaceContents(artifact, writeDataExclusively(data));
+        };
+        co_return co_await runInPool(std::move(write));
+    };
+    co_return co_await m_serial.run(std::move(operation));
+}
+
+CaptureStoreResult<CaptureArtifact>
+CaptureFileStore::replaceContents(const CaptureArtifact& artifact, const CaptureWriter& writer) {
+    if (auto error = checkReplaceable(artifact, false)) {
+        return *error;
+    }
+    files::UniqueFd folder = files::openFolder(native(m_folderPath));
+    if (!folder.isValid()) {
+        return FileSystemError{errno};
+    }
+    const int dirFd = folder.get();
+    const QString name = QStringLiteral(".edit-") + upperUuid() + QLatin1Char('.') +
+                         artifact.contentType().fileExtension();
+    const TemporaryFile temporary{dirFd, native(name), m_folderPath + QLatin1Char('/') + name};
+    const auto outcome = [&]() -> CaptureStoreResult<CaptureArtifact> {
+        if (auto error = writer(temporary)) {
+            return *error;
+        }
+        if (auto invalid =
+                ArtifactTransfer::validate(probeArtifact(temporary.path, artifact.contentType()))) {
+            return *invalid;
+        }
+        // The one rename that replaces: an edit of its own capture.
+        if (::renameat(dirFd, temporary.name.constData(), dirFd,
+                       native(artifact.fileName()).constData()) != 0) {
+            return CaptureFileStoreError::publicationFailed;
+        }
+        files::syncDescriptor(dirFd);
+        return CaptureArtifact(artifact.id(), artifact.url(), artifact.contentType(),
+                               artifact.revision() + 1, artifact.pixelScale());
+    }();
+    ::unlinkat(dirFd, temporary.name.constData(), 0);
+    return outcome;
+}
+
+} // namespace vimble

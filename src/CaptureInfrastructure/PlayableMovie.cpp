@@ -1,0 +1,46 @@
+#include "CaptureInfrastructure/CaptureFileStore.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <QScopeGuard>
+
+#include <cmath>
+
+namespace vimble {
+
+std::optional<ArtifactTransferError> validatePlayableMovie(const QString& path) {
+    AVFormatContext* context = nullptr;
+    const QByteArray native = path.toUtf8();
+    if (avformat_open_input(&context, native.constData(), nullptr, nullptr) < 0) {
+        return ArtifactTransferError::contentTypeMismatch;
+    }
+    const auto close = qScopeGuard([&context] { avformat_close_input(&context); });
+    if (avformat_find_stream_info(context, nullptr) < 0) {
+        return ArtifactTransferError::contentTypeMismatch;
+    }
+    double seconds = context->duration > 0 && context->duration != AV_NOPTS_VALUE
+                         ? double(context->duration) / AV_TIME_BASE
+                         : 0;
+    const AVStream* video = nullptr;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            video = context->streams[i];
+            break;
+        }
+    }
+    if (video == nullptr) {
+        return ArtifactTransferError::contentTypeMismatch;
+    }
+    if (seconds <= 0 && video->duration > 0 && video->duration != AV_NOPTS_VALUE) {
+        seconds = video->duration * av_q2d(video->time_base);
+    }
+    if (!std::isfinite(seconds) || seconds <= 0 || video->codecpar->width <= 0 ||
+        video->codecpar->height <= 0) {
+        return ArtifactTransferError::contentTypeMismatch;
+    }
+    return std::nullopt;
+}
+
+} // namespace vimble

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/Files/PlatformFiles.h"
+#include "VimbleCore/FileAccessLease.h"
+#include "VimbleCore/RawValue.h"
+#include "VimbleFiles/FolderBookmark.h"
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace vimble {
+
+// Why no lease could be had.
+enum class FolderFailure { missing, access };
+
+template <>
+struct EnumCases<FolderFailure> {
+    static constexpr std::array<std::pair<FolderFailure, std::string_view>, 2> table{{
+        {FolderFailure::missing, "missing"},
+        {FolderFailure::access, "access"},
+    }};
+};
+
+using FolderAccessError = std::variant<BookmarkError, FolderFailure>;
+
+// A lease on the save folder. A scoped lease (from a bookmark) checked that the folder is a
+// writable directory and keeps it open as a descriptor until the last holder lets go; a lease
+// on the default folder holds it open when it can. Immutable: share it across threads.
+class FolderAccess final : public FileAccessLease {
+public:
+    [[nodiscard]] static std::variant<std::shared_ptr<FolderAccess>, FolderAccessError>
+    fromBookmark(const QByteArray& bookmark);
+    [[nodiscard]] static std::shared_ptr<FolderAccess> forFolder(const QUrl& folder);
+
+    [[nodiscard]] QUrl url() const override { return m_url; }
+    [[nodiscard]] const std::optional<QByteArray>& refreshedBookmark() const {
+        return m_refreshedBookmark;
+    }
+    [[nodiscard]] bool isScoped() const { return m_scoped; }
+    // The open folder, for work relative to it; -1 when an unscoped folder could not be opened.
+    [[nodiscard]] int folderFd() const { return m_folder.get(); }
+
+    FolderAccess(QUrl url, std::optional<QByteArray> refreshedBookmark, bool scoped,
+                 files::UniqueFd folder);
+
+private:
+    QUrl m_url;
+    std::optional<QByteArray> m_refreshedBookmark;
+    bool m_scoped;
+    files::UniqueFd m_folder;
+};
+
+} // namespace vimble

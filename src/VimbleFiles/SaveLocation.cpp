@@ -1,0 +1,190 @@
+#include "VimbleFiles/SaveLocation.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+
+#include <filesystem>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vimble {
+namespace {
+
+bool isDirectory(const QUrl& url) {
+    struct stat info {};
+    return ::stat(url.toLocalFile().toUtf8().constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QString cleanPath(const QUrl& url) {
+    return QDir::cleanPath(url.toLocalFile());
+}
+
+} // namespace
+
+QUrl SaveLocation::defaultFolder() {
+    QString home;
+    if (const passwd* entry = ::getpwuid(::getuid());
+        entry != nullptr && entry->pw_dir != nullptr) {
+        const QByteArray raw(entry->pw_dir);
+        const QString decoded = QString::fromUtf8(raw);
+        if (decoded.toUtf8() == raw) {
+            home = decoded;
+        }
+    }
+    return defaultFolder(home.isEmpty() ? QDir::homePath() : home);
+}
+
+QUrl SaveLocation::defaultFolder(const QString& home) {
+    return QUrl::fromLocalFile(QDir::cleanPath(home) + QStringLiteral("/Pictures/Screenshots/"));
+}
+
+QString SaveLocation::keepAccessFailedText() {
+    return tr("Could not keep access to this folder. Choose it again.");
+}
+
+QString SaveLocation::openFailedText() {
+    return tr("Could not open the save folder. Choose it again.");
+}
+
+SaveLocation::SaveLocation(UserDefaults& defaults, QUrl defaultURL,
+                           std::function<void(const QString&)> notifyError, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_defaultURL(std::move(defaultURL))
+    , m_notifyError(std::move(notifyError))
+    , m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+    , m_folderURL(m_defaultURL) {
+    const auto stored = m_defaults.data(bookmarkKey);
+    if (!stored) {
+        return;
+    }
+    m_bookmark.set(*stored, [](const auto&) {});
+    const auto lease = FolderAccess::fromBookmark(*stored);
+    const auto* access = std::get_if<std::shared_ptr<FolderAccess>>(&lease);
+    if (access == nullptr || !isDirectory((*access)->url())) {
+        fallBackToDefault();
+        return;
+    }
+    m_folderURL.set((*access)->url(), [](const auto&) {});
+    if ((*access)->refreshedBookmark()) {
+        setBookmark((*access)->refreshedBookmark());
+    }
+}
+
+QString SaveLocation::displayName() const {
+    const QString path = cleanPath(m_folderURL.get());
+    const QString name = QDir(path).dirName();
+    return name.isEmpty() ? path : name;
+}
+
+void SaveLocation::setBookmark(std::optional<QByteArray> bookmark) {
+    if (bookmark) {
+        m_defaults.setData(bookmarkKey, *bookmark);
+    } else {
+        m_defaults.removeObject(bookmarkKey);
+    }
+    m_bookmark.set(std::move(bookmark), this, &SaveLocation::bookmarkChanged);
+}
+
+void SaveLocation::setError(const QString& sentence) {
+    m_errorMessage.set(sentence, this, &SaveLocation::errorMessageChanged);
+    if (m_notifyError) {
+        m_notifyError(sentence);
+    }
+}
+
+void SaveLocation::fallBackToDefault() {
+    setBookmark(std::nullopt);
+    m_folderURL.set(m_defaultURL, this, &SaveLocation::folderURLChanged);
+}
+
+void SaveLocation::chooseFolder() {
+    QFileDialog dialog(nullptr);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(cleanPath(m_folderURL.get()));
+    dialog.setLabelText(QFileDialog::Accept, tr("Save captures here"));
+    QApplication::setActiveWindow(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) {
+        return;
+    }
+    useChosenFolder(dialog.selectedUrls().constFirst());
+}
+
+void SaveLocation::useChosenFolder(const QUrl& chosen) {
+    if (cleanPath(chosen) == cleanPath(m_defaultURL)) {
+        resetToDefault();
+        return;
+    }
+    auto data = FolderBookmark::make(cleanPath(chosen));
+    const auto* bookmark = std::get_if<QByteArray>(&data);
+    if (bookmark == nullptr || !std::holds_alternative<std::shared_ptr<FolderAccess>>(
+                                   FolderAccess::fromBookmark(*bookmark))) {
+        setError(keepAccessFailedText());
+        return;
+    }
+    setBookmark(*bookmark);
+    m_folderURL.set(chosen, this, &SaveLocation::folderURLChanged);
+}
+
+void SaveLocation::resetToDefault() {
+    fallBackToDefault();
+}
+
+void SaveLocation::openFolder() {
+    const auto lease = acquireAccess();
+    const auto* access = std::get_if<std::shared_ptr<FolderAccess>>(&lease);
+    std::error_code error;
+    if (access != nullptr) {
+        std::filesystem::create_directories((*access)->url().toLocalFile().toStdString(), error);
+    }
+    if (access == nullptr || error) {
+        setError(openFailedText());
+        return;
+    }
+    m_openUrl((*access)->url());
+}
+
+std::variant<std::shared_ptr<FolderAccess>, std::error_code> SaveLocation::acquireAccess() {
+    if (!m_bookmark.get()) {
+        return defaultAccess();
+    }
+    auto lease = FolderAccess::fromBookmark(*m_bookmark.get());
+    auto* access = std::get_if<std::shared_ptr<FolderAccess>>(&lease);
+    if (access == nullptr || !isDirectory((*access)->url())) {
+        fallBackToDefault();
+        return defaultAccess();
+    }
+    if ((*access)->refreshedBookmark()) {
+        setBookmark((*access)->refreshedBookmark());
+    }
+    return std::move(*access);
+}
+
+std::shared_ptr<FolderAccess> SaveLocation::currentAccess() const {
+    if (m_bookmark.get()) {
+        auto lease = FolderAccess::fromBookmark(*m_bookmark.get());
+        auto* access = std::get_if<std::shared_ptr<FolderAccess>>(&lease);
+        return access != nullptr ? std::move(*access) : nullptr;
+    }
+    struct stat info {};
+    if (::lstat(cleanPath(m_defaultURL).toUtf8().constData(), &info) != 0) {
+        return nullptr;
+    }
+    return FolderAccess::forFolder(m_defaultURL);
+}
+
+std::variant<std::shared_ptr<FolderAccess>, std::error_code> SaveLocation::defaultAccess() const {
+    std::error_code error;
+    std::filesystem::create_directories(cleanPath(m_defaultURL).toStdString(), error);
+    if (error) {
+        return error;
+    }
+    return FolderAccess::forFolder(m_defaultURL);
+}
+
+} // namespace vimble
