@@ -1,0 +1,292 @@
+#include "VimbleFiles/SaveLocation.h"
+
+#include "Platform/Storage/InMemoryUserDefaults.h"
+#include "support/NamedCase.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <fcntl.h>
+
+namespace vimble {
+namespace {
+
+namespace fs = std::filesystem;
+using test::caseName;
+
+QUrl urlOf(const fs::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+}
+
+QString pathOf(const QUrl& url) {
+    return QDir::cleanPath(url.toLocalFile());
+}
+
+// A fresh account: a home without any folder in it, and empty defaults.
+class SaveLocationTest : public testing::Test {
+protected:
+    std::unique_ptr<SaveLocation> makeLocation() {
+        return std::make_unique<SaveLocation>(
+            m_defaults, m_defaultURL,
+            [this](const QString& sentence) { m_reported.append(sentence); });
+    }
+
+    void storeBookmarkOf(const fs::path& folder) {
+        auto bookmark = FolderBookmark::make(QString::fromStdString(folder.string()));
+        ASSERT_TRUE(std::holds_alternative<QByteArray>(bookmark));
+        m_defaults.setData(SaveLocation::bookmarkKey, std::get<QByteArray>(bookmark));
+    }
+
+    const fs::path m_home = test::makeTempDir("home");
+    const QUrl m_defaultURL = SaveLocation::defaultFolder(QString::fromStdString(m_home.string()));
+    const fs::path m_defaultPath = m_home / "Pictures" / "Screenshots";
+    InMemoryUserDefaults m_defaults;
+    QStringList m_reported;
+};
+
+TEST(DefaultFolder, IsPicturesScreenshotsInTheHome) {
+    EXPECT_EQ(pathOf(SaveLocation::defaultFolder(QStringLiteral("/home/ann/"))),
+              QStringLiteral("/home/ann/Pictures/Screenshots"));
+    EXPECT_TRUE(pathOf(SaveLocation::defaultFolder()).endsWith("/Pictures/Screenshots"));
+}
+
+TEST_F(SaveLocationTest, AFreshAccountUsesTheDefaultAndCreatesItOnlyOnAcquire) {
+    const auto location = makeLocation();
+    EXPECT_TRUE(location->isDefault());
+    EXPECT_EQ(location->folderURL(), m_defaultURL);
+    EXPECT_EQ(location->displayName(), QStringLiteral("Screenshots"));
+    EXPECT_EQ(location->currentAccess(), nullptr);
+    EXPECT_FALSE(fs::exists(m_home / "Pictures"));
+
+    const auto lease = location->acquireAccess();
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<FolderAccess>>(lease));
+    const auto& access = std::get<std::shared_ptr<FolderAccess>>(lease);
+    EXPECT_FALSE(access->isScoped());
+    EXPECT_EQ(pathOf(access->url()), QString::fromStdString(m_defaultPath.string()));
+    EXPECT_TRUE(fs::is_directory(m_defaultPath));
+    EXPECT_NE(location->currentAccess(), nullptr);
+    EXPECT_TRUE(m_defaults.dictionaryRepresentation().empty());
+}
+
+TEST_F(SaveLocationTest, AChosenFolderIsRememberedAcrossLaunches) {
+    const fs::path chosen = test::makeTempDir("chosen");
+    makeLocation()->useChosenFolder(urlOf(chosen));
+    ASSERT_TRUE(m_defaults.data(SaveLocation::bookmarkKey).has_value());
+
+    const auto location = makeLocation();
+    EXPECT_FALSE(location->isDefault());
+    EXPECT_EQ(pathOf(location->folderURL()), QString::fromStdString(chosen.string()));
+    const auto lease = location->acquireAccess();
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<FolderAccess>>(lease));
+    const auto& access = std::get<std::shared_ptr<FolderAccess>>(lease);
+    EXPECT_TRUE(access->isScoped());
+    EXPECT_GE(access->folderFd(), 0);
+    EXPECT_TRUE(m_reported.isEmpty());
+}
+
+TEST_F(SaveLocationTest, AStoredFolderThatWasDeletedFallsBackAndForgetsTheKey) {
+    const fs::path chosen = test::makeTempDir("gone");
+    storeBookmarkOf(chosen);
+    fs::remove(chosen);
+
+    const auto location = makeLocation();
+    EXPECT_TRUE(location->isDefault());
+    EXPECT_EQ(location->folderURL(), m_defaultURL);
+    EXPECT_FALSE(m_defaults.object(SaveLocation::bookmarkKey).has_value());
+    EXPECT_TRUE(m_reported.isEmpty());
+    EXPECT_EQ(location->errorMessage(), std::nullopt);
+}
+
+TEST_F(SaveLocationTest, AFolderDeletedWhileRunningFallsBackOnAcquire) {
+    const fs::path chosen = test::makeTempDir("later-gone");
+    storeBookmarkOf(chosen);
+    const auto location = makeLocation();
+    ASSERT_FALSE(location->isDefault());
+    fs::remove(chosen);
+    int folderChanges = 0;
+    QObject::connect(location.get(), &SaveLocation::folderURLChanged, [&] { ++folderChanges; });
+
+    const auto lease = location->acquireAccess();
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<FolderAccess>>(lease));
+    EXPECT_EQ(std::get<std::shared_ptr<FolderAccess>>(lease)->url(), m_defaultURL);
+    EXPECT_TRUE(location->isDefault());
+    EXPECT_EQ(folderChanges, 1);
+    EXPECT_FALSE(m_defaults.object(SaveLocation::bookmarkKey).has_value());
+    EXPECT_TRUE(fs::is_directory(m_defaultPath));
+}
+
+TEST_F(SaveLocationTest, AFolderReplacedAtItsPathRefreshesTheStoredBookmark) {
+    const fs::path chosen = test::makeTempDir("replaced");
+    storeBookmarkOf(chosen);
+    const QByteArray before = *m_defaults.data(SaveLocation::bookmarkKey);
+    // Kept aside so that the new folder cannot reuse its inode.
+    fs::rename(chosen, chosen.string() + ".old");
+    fs::create_directory(chosen);
+
+    const auto location = makeLocation();
+    EXPECT_EQ(pathOf(location->folderURL()), QString::fromStdString(chosen.string()));
+    const auto after = m_defaults.data(SaveLocation::bookmarkKey);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_NE(*after, before);
+    EXPECT_EQ(location->bookmark(), after);
+    const auto resolved = FolderBookmark::resolve(*after);
+    ASSERT_TRUE(std::holds_alternative<ResolvedBookmark>(resolved));
+    EXPECT_FALSE(std::get<ResolvedBookmark>(resolved).isStale);
+}
+
+struct SpellingCase {
+    const char* name;
+    const char* suffix; // appended to the home
+};
+
+class DefaultSpellingTest : public SaveLocationTest,
+                            public testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(DefaultSpellingTest, ChoosingTheDefaultStoresNoKey) {
+    fs::create_directories(m_defaultPath);
+    const fs::path other = test::makeTempDir("other");
+    storeBookmarkOf(other);
+    const auto location = makeLocation();
+    ASSERT_FALSE(location->isDefault());
+
+    location->useChosenFolder(
+        QUrl::fromLocalFile(QString::fromStdString(m_home.string()) + GetParam().suffix));
+    EXPECT_TRUE(location->isDefault());
+    EXPECT_EQ(location->folderURL(), m_defaultURL);
+    EXPECT_FALSE(m_defaults.object(SaveLocation::bookmarkKey).has_value());
+}
+
+const SpellingCase spellings[] = {
+    {"plain", "/Pictures/Screenshots"},
+    {"trailing slash", "/Pictures/Screenshots/"},
+    {"dot parts", "/./Pictures/./Screenshots"},
+    {"dot dot parts", "/Pictures/../Pictures/Screenshots"},
+    {"doubled slashes", "//Pictures//Screenshots"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DefaultSpellingTest, testing::ValuesIn(spellings), caseName);
+
+TEST_F(SaveLocationTest, AFolderThatCannotBeKeptIsReportedEachTimeButObservedOnce) {
+    const fs::path chosen = test::makeTempDir("kept");
+    storeBookmarkOf(chosen);
+    const QByteArray stored = *m_defaults.data(SaveLocation::bookmarkKey);
+    const auto location = makeLocation();
+    int errorChanges = 0;
+    QObject::connect(location.get(), &SaveLocation::errorMessageChanged, [&] { ++errorChanges; });
+    const fs::path file = test::makeTempDir() / "file";
+    std::ofstream(file) << "x";
+
+    location->useChosenFolder(urlOf(test::makeTempDir() / "missing"));
+    location->useChosenFolder(urlOf(file));
+
+    EXPECT_EQ(m_reported, QStringList(2, SaveLocation::keepAccessFailedText()));
+    EXPECT_EQ(SaveLocation::keepAccessFailedText(),
+              QStringLiteral("Could not keep access to this folder. Choose it again."));
+    EXPECT_EQ(errorChanges, 1);
+    EXPECT_EQ(pathOf(location->folderURL()), QString::fromStdString(chosen.string()));
+    EXPECT_EQ(m_defaults.data(SaveLocation::bookmarkKey), stored);
+}
+
+TEST_F(SaveLocationTest, OpenFolderShowsTheFallbackOrReportsWhenNoneCanBeMade) {
+    const fs::path chosen = test::makeTempDir("open");
+    storeBookmarkOf(chosen);
+    const auto location = makeLocation();
+    QList<QUrl> opened;
+    location->setUrlOpener([&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    location->openFolder();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(pathOf(opened[0]), QString::fromStdString(chosen.string()));
+
+    fs::remove(chosen);
+    location->openFolder();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1], m_defaultURL);
+    EXPECT_TRUE(m_reported.isEmpty());
+
+    // A file where "Pictures" should be: the default cannot be made.
+    fs::remove_all(m_home / "Pictures");
+    std::ofstream(m_home / "Pictures") << "x";
+    location->openFolder();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(m_reported,
+              QStringList{QStringLiteral("Could not open the save folder. Choose it again.")});
+    EXPECT_TRUE(std::holds_alternative<std::error_code>(location->acquireAccess()));
+}
+
+TEST_F(SaveLocationTest, ResetGoesBackToTheDefault) {
+    storeBookmarkOf(test::makeTempDir("reset"));
+    const auto location = makeLocation();
+    location->resetToDefault();
+    EXPECT_TRUE(location->isDefault());
+    EXPECT_EQ(location->folderURL(), m_defaultURL);
+    EXPECT_FALSE(m_defaults.object(SaveLocation::bookmarkKey).has_value());
+}
+
+bool isOpen(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+TEST(FolderAccess, TheFolderStaysOpenUntilTheLastHolderLetsGo) {
+    const fs::path folder = test::makeTempDir();
+    const auto bookmark = FolderBookmark::make(QString::fromStdString(folder.string()));
+    auto lease = FolderAccess::fromBookmark(std::get<QByteArray>(bookmark));
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<FolderAccess>>(lease));
+    std::shared_ptr<FolderAccess> first = std::get<std::shared_ptr<FolderAccess>>(lease);
+    lease = BookmarkError::notFound;
+    std::shared_ptr<const FileAccessLease> second = first;
+    const int fd = first->folderFd();
+    ASSERT_TRUE(isOpen(fd));
+    first.reset();
+    EXPECT_TRUE(isOpen(fd));
+    second.reset();
+    EXPECT_FALSE(isOpen(fd));
+}
+
+struct LeaseFailureCase {
+    const char* name;
+    std::function<QByteArray()> bookmark;
+    FolderAccessError expected;
+};
+
+class LeaseFailureTest : public testing::TestWithParam<LeaseFailureCase> {};
+
+TEST_P(LeaseFailureTest, GivesNoLease) {
+    const auto lease = FolderAccess::fromBookmark(GetParam().bookmark());
+    ASSERT_TRUE(std::holds_alternative<FolderAccessError>(lease));
+    EXPECT_EQ(std::get<FolderAccessError>(lease), GetParam().expected);
+}
+
+const LeaseFailureCase leaseFailures[] = {
+    {"not a record", [] { return QByteArray("junk"); }, BookmarkError::malformed},
+    {"relative path", [] { return QByteArray(R"({"path":"a","device":"1","inode":"2"})"); },
+     BookmarkError::malformed},
+    {"folder gone",
+     [] {
+         const fs::path folder = test::makeTempDir();
+         const auto data = FolderBookmark::make(QString::fromStdString(folder.string()));
+         fs::remove(folder);
+         return std::get<QByteArray>(data);
+     },
+     BookmarkError::notFound},
+    {"a file now",
+     [] {
+         const fs::path folder = test::makeTempDir();
+         const auto data = FolderBookmark::make(QString::fromStdString(folder.string()));
+         fs::remove(folder);
+         std::ofstream(folder) << "x";
+         return std::get<QByteArray>(data);
+     },
+     FolderFailure::access},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeaseFailureTest, testing::ValuesIn(leaseFailures), caseName);
+
+} // namespace
+} // namespace vimble
