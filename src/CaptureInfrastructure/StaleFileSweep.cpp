@@ -1,11 +1,10 @@
 #include "CaptureInfrastructure/StaleFileSweep.h"
 
 #include "CaptureInfrastructure/CaptureFileStore.h"
+#include "CaptureInfrastructure/DragTransfer.h"
 #include "Platform/Files/PlatformFiles.h"
 
 #include <QUuid>
-
-#include <filesystem>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -73,7 +72,7 @@ bool isTemporaryName(QByteArrayView name) {
 } // namespace
 
 const QByteArray& transientExportMarkerContents() {
-    static const QByteArray contents = QByteArrayLiteral("Vimble transient export v1\n");
+    static const QByteArray contents(TransferSnapshot::ownerMarker);
     return contents;
 }
 
@@ -156,10 +155,10 @@ QStringList sweepStaleFiles(const QUrl& folder, const QDateTime& now,
         } else if (name.startsWith(".vimble-drag-") && isUuid(QByteArrayView(name).sliced(13))) {
             if (isStaleDragFolder(folderFd, name, t - dragFolderAgeSeconds) &&
                 !token.isCancelled()) {
-                std::error_code error;
-                std::filesystem::remove_all(
-                    std::filesystem::path(path.toStdString()) / name.toStdString(), error);
-                isRemoved = !error;
+                const QString directory = QString::fromUtf8(path) + QLatin1Char('/') + text;
+                ArtifactTransfer::removeDragFolder(directory);
+                struct stat gone {};
+                isRemoved = ::fstatat(folderFd, name.constData(), &gone, AT_SYMLINK_NOFOLLOW) != 0;
             }
         } else if (isTemporaryName(name)) {
             // Crash leftovers of a write or an edit: full-size, so they go after a day too.
