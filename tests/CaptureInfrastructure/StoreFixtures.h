@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureInfrastructure/CaptureFileStore.h"
+#include "Platform/Async/BlockingWait.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -25,13 +26,7 @@ void setModified(const std::filesystem::path& path, qint64 seconds);
 // Runs the event loop until the store task ends and gives its result.
 template <class T>
 T finish(QCoro::Task<T> task) {
-    std::optional<T> result;
-    auto collect = [&]() -> QCoro::Task<> { result.emplace(co_await task); };
-    auto collecting = collect();
-    while (!result) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return std::move(*result);
+    return waitBlocking(std::move(task));
 }
 
 } // namespace vimble::test

@@ -1,6 +1,7 @@
 // annotate --marks MARKS.json [--scale S] IN OUT: marks drawn into an image, as the editor saves.
 
 #include "DevCommand.h"
+#include "FileTypes.h"
 
 #include "CaptureInfrastructure/AnnotationRasterizer.h"
 #include "CaptureInfrastructure/ImageExporter.h"
@@ -122,12 +123,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "annotate: the image cannot be rendered\n";
         return 1;
     }
-    std::optional<ImageFormat> format;
-    for (ImageFormat candidate : allCases<ImageFormat>()) {
-        if (QFileInfo(files[1]).suffix() == fileExtension(candidate)) {
-            format = candidate;
-        }
-    }
+    const std::optional<ImageFormat> format = imageFormatForPath(files[1]);
     if (!format) {
         err << "annotate: OUT must end in .png, .jpg or .webp\n";
         return 2;

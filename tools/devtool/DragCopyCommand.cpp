@@ -2,6 +2,7 @@
 // until it would be removed.
 
 #include "DevCommand.h"
+#include "FileTypes.h"
 
 #include "CaptureInfrastructure/DragTransfer.h"
 
@@ -23,19 +24,6 @@ public:
 private:
     QUrl m_url;
 };
-
-std::optional<ArtifactContentType> contentTypeOf(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix == QLatin1String("mp4")) {
-        return ArtifactContentType::mp4();
-    }
-    for (ImageFormat format : allCases<ImageFormat>()) {
-        if (suffix == fileExtension(format)) {
-            return ArtifactContentType::image(format);
-        }
-    }
-    return std::nullopt;
-}
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     const auto usage = [&] {
@@ -68,7 +56,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             return usage();
         }
     }
-    const auto contentType = contentTypeOf(file);
+    const auto contentType = contentTypeForPath(file);
     if (file.isEmpty() || !contentType) {
         return usage();
     }

@@ -1,6 +1,7 @@
 // image encode|validate|thumbnail: our encoders and the capture file checks on files.
 
 #include "DevCommand.h"
+#include "FileTypes.h"
 
 #include "CaptureInfrastructure/ArtifactTransfer.h"
 #include "CaptureInfrastructure/ImageExporter.h"
@@ -11,19 +12,6 @@
 
 namespace vimble::devtool {
 namespace {
-
-std::optional<ArtifactContentType> contentTypeOf(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix == QLatin1String("mp4")) {
-        return ArtifactContentType::mp4();
-    }
-    for (ImageFormat format : allCases<ImageFormat>()) {
-        if (suffix == fileExtension(format)) {
-            return ArtifactContentType::image(format);
-        }
-    }
-    return std::nullopt;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
@@ -63,7 +51,7 @@ int validate(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.size() != 1) {
         return usageError(err);
     }
-    const auto type = contentTypeOf(args[0]);
+    const auto type = contentTypeForPath(args[0]);
     if (!type) {
         err << "image: unknown file type " << args[0] << '\n';
         return 2;
@@ -82,8 +70,8 @@ int thumbnail(const QStringList& args, QTextStream& err) {
     if (args.size() != 4 || args[0] != QLatin1String("--max") || !sizeOk) {
         return usageError(err);
     }
-    const auto inType = contentTypeOf(args[2]);
-    const auto outType = contentTypeOf(args[3]);
+    const auto inType = contentTypeForPath(args[2]);
+    const auto outType = contentTypeForPath(args[3]);
     if (!inType || !inType->imageFormat() || !outType || !outType->imageFormat()) {
         err << "image: IN and OUT must end in .png, .jpg or .webp\n";
         return 2;

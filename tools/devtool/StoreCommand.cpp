@@ -1,9 +1,11 @@
 // store save|replace|import|sweep: the capture file store on a folder.
 
 #include "DevCommand.h"
+#include "FileTypes.h"
 
 #include "CaptureInfrastructure/CaptureFileStore.h"
 #include "CaptureInfrastructure/StaleFileSweep.h"
+#include "Platform/Async/BlockingWait.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -74,17 +76,6 @@ std::optional<StoreArgs> parse(QStringList args, bool wantsFormat) {
     return parsed;
 }
 
-template <class T>
-T wait(QCoro::Task<T> task) {
-    std::optional<T> result;
-    auto collect = [&]() -> QCoro::Task<> { result.emplace(co_await task); };
-    auto collecting = collect();
-    while (!result) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    return std::move(*result);
-}
-
 QString absolute(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
@@ -115,7 +106,7 @@ int save(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 1;
     }
     const auto next = store.nextNumber();
-    const auto saved = wait(store.writeImage(*image, true, reservation.value()));
+    const auto saved = waitBlocking(store.writeImage(*image, true, reservation.value()));
     if (!saved) {
         err << describe(saved.error()) << '\n';
         return 1;
@@ -130,12 +121,7 @@ int replace(const QStringList& args, QTextStream& out, QTextStream& err) {
         return usageError(err);
     }
     const QFileInfo file(absolute(args[0]));
-    std::optional<ImageFormat> format;
-    for (ImageFormat candidate : allCases<ImageFormat>()) {
-        if (file.suffix() == fileExtension(candidate)) {
-            format = candidate;
-        }
-    }
+    const std::optional<ImageFormat> format = imageFormatForPath(file.filePath());
     if (!format) {
         err << "store: FILE must end in .png, .jpg or .webp\n";
         return 2;
@@ -148,7 +134,7 @@ int replace(const QStringList& args, QTextStream& out, QTextStream& err) {
     const CaptureArtifact artifact(ArtifactID::generate(),
                                    QUrl::fromLocalFile(file.absoluteFilePath()),
                                    ArtifactContentType::image(*format), 0, 1);
-    const auto replaced = wait(store.replaceImage(*image, artifact, true));
+    const auto replaced = waitBlocking(store.replaceImage(*image, artifact, true));
     if (!replaced) {
         err << describe(replaced.error()) << '\n';
         return 1;
@@ -164,7 +150,7 @@ int import(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     CaptureFileStore store(QUrl::fromLocalFile(parsed->folder), *parsed->naming);
     const auto imported =
-        wait(store.importRecording(QUrl::fromLocalFile(absolute(parsed->rest[0]))));
+        waitBlocking(store.importRecording(QUrl::fromLocalFile(absolute(parsed->rest[0]))));
     if (!imported) {
         err << describe(imported.error()) << '\n';
         return 1;

@@ -1,0 +1,33 @@
+#pragma once
+
+// What a file given on the command line holds, by its extension.
+
+#include "VimbleCore/CaptureArtifact.h"
+
+#include <QFileInfo>
+
+#include <optional>
+
+namespace vimble::devtool {
+
+[[nodiscard]] inline std::optional<ImageFormat> imageFormatForPath(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    for (ImageFormat format : allCases<ImageFormat>()) {
+        if (suffix == fileExtension(format)) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+[[nodiscard]] inline std::optional<ArtifactContentType> contentTypeForPath(const QString& path) {
+    if (QFileInfo(path).suffix() == QLatin1String("mp4")) {
+        return ArtifactContentType::mp4();
+    }
+    if (const auto format = imageFormatForPath(path)) {
+        return ArtifactContentType::image(*format);
+    }
+    return std::nullopt;
+}
+
+} // namespace vimble::devtool
