@@ -1,9 +1,12 @@
 #include "CaptureInfrastructure/DragTransfer.h"
 
 #include "CaptureInfrastructure/ArtifactTransfer.h"
+#include "CaptureInfrastructure/StaleFileSweep.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <cerrno>
@@ -277,6 +280,16 @@ void scheduleRemoval(const QString& directory, const LeasePtr& lease, double del
     }).detach();
 }
 
+void reapStaleDragCopies(const LeasePtr& lease) {
+    if (!lease) {
+        return;
+    }
+    QThreadPool::globalInstance()->start([lease] {
+        sweepStaleFiles(QUrl::fromLocalFile(QDir::cleanPath(lease->url().toLocalFile())),
+                        QDateTime::currentDateTimeUtc());
+    });
+}
+
 std::variant<std::shared_ptr<ArtifactDragFile>, ArtifactTransferError, TransferCancelled>
 dragFile(const CaptureArtifact& artifact, const LeasePtr& lease, const std::stop_token& stop,
          const DragOptions& options) {
@@ -292,6 +305,8 @@ dragFile(const CaptureArtifact& artifact, const LeasePtr& lease, const std::stop
     }
     if (options.sweep) {
         options.sweep(folder);
+    } else {
+        sweepStaleFiles(QUrl::fromLocalFile(folder), QDateTime::currentDateTimeUtc());
     }
     const double handedOutDelay = options.handedOutDelaySeconds;
     const Sleeper sleep = options.sleep;

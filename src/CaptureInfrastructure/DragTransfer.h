@@ -91,7 +91,8 @@ using LeasePtr = std::shared_ptr<const FileAccessLease>;
 using Sleeper = std::function<void(double seconds)>;
 
 struct DragOptions {
-    // Removes what a crash left behind in the capture folder before a new drag folder is made.
+    // Removes what a crash left behind in the capture folder before a new drag folder is made;
+    // the stale-file sweep when unset.
     std::function<void(const QString& folder)> sweep;
     Sleeper sleep;
     double handedOutDelaySeconds = TransferSnapshot::handedOutDelaySeconds;
@@ -103,6 +104,10 @@ struct DragOptions {
                            TransferCancelled>
 dragFile(const CaptureArtifact& artifact, const LeasePtr& lease, const std::stop_token& stop = {},
          const DragOptions& options = {});
+
+// Sweeps the lease's folder of stale files on a pool thread, holding the lease until it ends;
+// returns at once. Run once when the application starts.
+void reapStaleDragCopies(const LeasePtr& lease);
 
 // Removes the drag folder now (delay 0) or after the delay on a background thread that holds
 // the lease. Failures are ignored.

@@ -1,6 +1,11 @@
 #include "CaptureInfrastructure/DragTransfer.h"
 
+#include "ImageFixtures.h"
+#include "StoreFixtures.h"
 #include "support/TestEnvironment.h"
+
+#include <QDateTime>
+#include <QUuid>
 
 #include <QDir>
 #include <QFile>
@@ -151,6 +156,35 @@ TEST(DragTransferTest, HandedOutCopyStaysUntilItsDelay) {
     EXPECT_TRUE(fs::exists(folder)) << "the receiver may still read the copy";
     wake.set_value();
     EXPECT_TRUE(eventually([&] { return !fs::exists(folder); }));
+}
+
+// A drag folder that a crash left behind two days ago.
+fs::path staleDragFolder(const fs::path& captureFolder) {
+    const fs::path stale =
+        captureFolder /
+        (".vimble-drag-" +
+         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
+    fs::create_directory(stale);
+    test::writeBytes(stale / ".owner", "Vimble transient export v1\n");
+    const qint64 twoDaysAgo = QDateTime::currentSecsSinceEpoch() - 2 * 86'400;
+    test::setModified(stale / ".owner", twoDaysAgo);
+    test::setModified(stale, twoDaysAgo);
+    return stale;
+}
+
+TEST(DragTransferTest, LeftoverDragFoldersGoBeforeANewDragAndWithTheReaper) {
+    const Capture capture = makeCapture();
+    const fs::path beforeDrag = staleDragFolder(capture.folder);
+    auto file = dragged(capture);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(fs::exists(beforeDrag));
+    file->discard();
+    file.reset();
+
+    const fs::path atStart = staleDragFolder(capture.folder);
+    ArtifactTransfer::reapStaleDragCopies(std::make_shared<FolderLease>(capture.folder));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(atStart); }));
+    EXPECT_TRUE(fs::exists(capture.file));
 }
 
 TEST(DragTransferTest, LeaseForAnotherFolderFailsWithoutAFolder) {
