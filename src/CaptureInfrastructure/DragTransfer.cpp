@@ -244,12 +244,16 @@ void sleepContinuous(double seconds) {
 
 void removeDragFolder(const QString& directory) {
     const QFileInfo info(directory);
-    const Descriptor parent(::open(encoded(info.absolutePath()).constData(), openDirectoryFlags));
-    if (!parent.valid()) {
-        return;
+    // The save folder itself may be a link the user chose; only the drag folder must not be one.
+    const Descriptor parent(
+        ::open(encoded(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.valid()) {
+        removeDragFolderAt(parent.get(), encoded(info.fileName()));
     }
-    const QByteArray name = encoded(info.fileName());
-    Descriptor folder(::openat(parent.get(), name.constData(), openDirectoryFlags));
+}
+
+void removeDragFolderAt(int parentFd, const QByteArray& name) {
+    Descriptor folder(::openat(parentFd, name.constData(), openDirectoryFlags));
     if (!folder.valid()) {
         return;
     }
@@ -265,7 +269,7 @@ void removeDragFolder(const QString& directory) {
         }
     }
     ::closedir(entries);
-    ::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR);
+    ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR);
 }
 
 void scheduleRemoval(const QString& directory, const LeasePtr& lease, double delaySeconds,

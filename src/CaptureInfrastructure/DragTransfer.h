@@ -116,6 +116,7 @@ void scheduleRemoval(const QString& directory, const LeasePtr& lease, double del
 
 // Removes a drag folder through descriptors, never following a symbolic link.
 void removeDragFolder(const QString& directory);
+void removeDragFolderAt(int parentFd, const QByteArray& name);
 
 // Sleeps on CLOCK_BOOTTIME, which keeps counting while the machine is suspended.
 void sleepContinuous(double seconds);

@@ -155,8 +155,7 @@ QStringList sweepStaleFiles(const QUrl& folder, const QDateTime& now,
         } else if (name.startsWith(".vimble-drag-") && isUuid(QByteArrayView(name).sliced(13))) {
             if (isStaleDragFolder(folderFd, name, t - dragFolderAgeSeconds) &&
                 !token.isCancelled()) {
-                const QString directory = QString::fromUtf8(path) + QLatin1Char('/') + text;
-                ArtifactTransfer::removeDragFolder(directory);
+                ArtifactTransfer::removeDragFolderAt(folderFd, name);
                 struct stat gone {};
                 isRemoved = ::fstatat(folderFd, name.constData(), &gone, AT_SYMLINK_NOFOLLOW) != 0;
             }

@@ -1,4 +1,5 @@
 #include "CaptureInfrastructure/DragTransfer.h"
+#include "CaptureInfrastructure/StaleFileSweep.h"
 
 #include "ImageFixtures.h"
 #include "StoreFixtures.h"
@@ -281,6 +282,30 @@ TEST(DragTransferTest, RemovalNeverFollowsALinkedFolder) {
     ArtifactTransfer::removeDragFolder(
         QString::fromStdString((parent / ".vimble-drag-link").string()));
     EXPECT_TRUE(fs::exists(outside / "keep"));
+}
+
+// The chosen save folder may itself be a link; drag folders inside it must still go.
+TEST(DragTransferTest, DragFoldersGoWhenTheSaveFolderIsALink) {
+    const Capture real = makeCapture();
+    const fs::path linked = test::makeTempDir("linked") / "Screenshots";
+    fs::create_directory_symlink(real.folder, linked);
+    const QString linkedFile = QString::fromStdString((linked / real.file.filename()).string());
+    const Capture capture{linked, linked / real.file.filename(),
+                          CaptureArtifact(real.artifact.id(), QUrl::fromLocalFile(linkedFile),
+                                          real.artifact.contentType(), 0, 1)};
+
+    auto file = dragged(capture);
+    ASSERT_NE(file, nullptr);
+    file->discard();
+    file.reset();
+    EXPECT_EQ(entries(real.folder), std::vector<std::string>{real.file.filename().string()})
+        << "a discarded drag goes at once";
+
+    const fs::path stale = staleDragFolder(real.folder);
+    const QStringList removed = sweepStaleFiles(
+        QUrl::fromLocalFile(QString::fromStdString(linked.string())), QDateTime::currentDateTime());
+    EXPECT_EQ(removed, QStringList{QString::fromStdString(stale.filename().string())});
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 } // namespace
