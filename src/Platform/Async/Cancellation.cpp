@@ -1,7 +1,9 @@
 #include "Platform/Async/Cancellation.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace vimble {
@@ -13,17 +15,32 @@ public:
         return m_cancelled.load(std::memory_order_acquire);
     }
 
+    // Callbacks run one at a time on the cancelling thread, each taken out under the lock just
+    // before it runs, so that one dropped meanwhile (by another callback, say) never runs.
     void cancel() {
-        std::map<std::uint64_t, std::function<void()>> callbacks;
         {
             std::lock_guard lock(m_mutex);
             if (m_cancelled.exchange(true, std::memory_order_acq_rel)) {
                 return;
             }
-            callbacks.swap(m_callbacks);
+            m_cancellingThread = std::this_thread::get_id();
         }
-        // Outside the lock: a callback may register or unregister on this same state.
-        for (auto& [id, callback] : callbacks) {
+        for (;;) {
+            std::function<void()> callback;
+            {
+                std::lock_guard lock(m_mutex);
+                m_runningId = 0;
+                m_callbackEnded.notify_all();
+                if (m_callbacks.empty()) {
+                    return;
+                }
+                const auto first = m_callbacks.begin();
+                m_runningId = first->first;
+                callback = std::move(first->second);
+                m_callbacks.erase(first);
+            }
+            // Outside the lock: a callback may register or unregister on this same state. Its
+            // captures go with it before the next turn, while it still counts as running.
             callback();
         }
     }
@@ -39,14 +56,21 @@ public:
         return id;
     }
 
+    // Once this returns the callback neither runs nor is running, unless it is the caller itself.
     void remove(std::uint64_t id) {
-        std::lock_guard lock(m_mutex);
-        m_callbacks.erase(id);
+        std::unique_lock lock(m_mutex);
+        if (m_callbacks.erase(id) > 0 || m_cancellingThread == std::this_thread::get_id()) {
+            return;
+        }
+        m_callbackEnded.wait(lock, [&] { return m_runningId != id; });
     }
 
 private:
     std::atomic<bool> m_cancelled{false};
     std::mutex m_mutex;
+    std::condition_variable m_callbackEnded;
+    std::thread::id m_cancellingThread;
+    std::uint64_t m_runningId = 0;
     std::uint64_t m_nextId = 0;
     std::map<std::uint64_t, std::function<void()>> m_callbacks;
 };

@@ -35,7 +35,8 @@ public:
 
     // Runs `callback` once when cancellation is requested (at once, on this thread, when it already
     // was). It runs on the thread that calls cancel(), so it must only post work elsewhere or touch
-    // thread-safe state. Dropping the registration unregisters it.
+    // thread-safe state. Dropping the registration unregisters it; when the callback is running
+    // on another thread just then, dropping it waits for its end.
     [[nodiscard]] CancellationRegistration onCancel(std::function<void()> callback) const;
 
 private:
@@ -59,7 +60,8 @@ private:
     std::shared_ptr<detail::CancellationState> m_state;
 };
 
-// Keeps a cancellation callback registered while it lives.
+// Keeps a cancellation callback registered while it lives; once it is reset or destroyed the
+// callback has ended and will not run, so it may capture what its owner destroys next.
 class CancellationRegistration {
 public:
     CancellationRegistration() = default;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace vimble {
@@ -48,6 +50,40 @@ TEST(CancellationTest, CancelFromAnotherThreadReachesCallbacks) {
     std::thread([source] { source.cancel(); }).join();
     EXPECT_EQ(calls.load(), 1);
     EXPECT_TRUE(source.token().isCancelled());
+}
+
+// Once reset() returns, whatever the callback captured may be destroyed, so a callback that is
+// running on the cancelling thread must have ended by then.
+TEST(CancellationTest, ResetWaitsForACallbackRunningOnAnotherThread) {
+    CancellationSource source;
+    std::atomic<bool> started = false;
+    std::atomic<bool> finished = false;
+    auto registration = source.token().onCancel([&] {
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+    });
+    std::thread canceller([source] { source.cancel(); });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    registration.reset();
+    EXPECT_TRUE(finished.load());
+    canceller.join();
+}
+
+TEST(CancellationTest, CallbackMayDropRegistrationsOnItsOwnThread) {
+    CancellationSource source;
+    int calls = 0;
+    CancellationRegistration second;
+    CancellationRegistration first = source.token().onCancel([&] {
+        ++calls;
+        first.reset();
+        second.reset();
+    });
+    second = source.token().onCancel([&] { ++calls; });
+    std::thread([source] { source.cancel(); }).join();
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace
