@@ -113,25 +113,25 @@ void FileUserDefaults::refresh() const {
     }
     // Damaged: set it aside under the lock, unless another process replaced it meanwhile.
     DomainLock lock(dir.get(), m_domain);
-    loadLocked(dir.get());
+    (void)loadLocked(dir.get());
 }
 
-void FileUserDefaults::loadLocked(int dirFd) const {
+bool FileUserDefaults::loadLocked(int dirFd) const {
     m_values.clear();
     m_stamp.reset();
     const auto stamp = storage::stampOf(dirFd, fileName());
     const auto read = storage::readFile(dirFd, fileName(), kMaxFileBytes);
     if (read.status == storage::ReadResult::Status::missing) {
-        return;
+        return true;
     }
     if (read.status == storage::ReadResult::Status::ok) {
         if (auto values = decodeStoredValues(read.bytes)) {
             m_values = std::move(*values);
             m_stamp = stamp;
-            return;
+            return true;
         }
     }
-    storage::moveAside(dirFd, fileName());
+    return storage::moveAside(dirFd, fileName());
 }
 
 void FileUserDefaults::change(const QString& key, const std::optional<StoredValue>& value) {
@@ -140,7 +140,10 @@ void FileUserDefaults::change(const QString& key, const std::optional<StoredValu
         return;
     }
     DomainLock lock(dir.get(), m_domain);
-    loadLocked(dir.get());
+    // A damaged file that could not be set aside is not replaced.
+    if (!loadLocked(dir.get())) {
+        return;
+    }
     if (value) {
         m_values.insert_or_assign(key, *value);
     } else if (m_values.erase(key) == 0) {

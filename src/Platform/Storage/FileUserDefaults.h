@@ -33,7 +33,8 @@ private:
 
     [[nodiscard]] QString fileName() const { return m_domain + QStringLiteral(".json"); }
     void refresh() const;
-    void loadLocked(int dirFd) const;
+    // False when the file is damaged and could not be set aside.
+    [[nodiscard]] bool loadLocked(int dirFd) const;
     void change(const QString& key, const std::optional<StoredValue>& value);
 
     QString m_domain;

@@ -85,6 +85,23 @@ TEST_F(FileUserDefaultsTest, DamagedFileReadsEmptyAndIsKeptAside) {
     EXPECT_EQ(open()->integer(QStringLiteral("count")), 2);
 }
 
+TEST_F(FileUserDefaultsTest, DamagedFileThatCannotBeKeptAsideIsNeverOverwritten) {
+    fs::create_directories(folder);
+    const fs::path file = folder / "app.orlin.vimble.json";
+    const QByteArray damaged(R"({"count":{"int":1},"broken":)");
+    std::ofstream(file) << damaged.constData();
+    // Every name the damaged file could be moved to is taken.
+    for (int n = 1; n < 1000; ++n) {
+        std::ofstream(folder / ("app.orlin.vimble.json.damaged-" + std::to_string(n))) << n;
+    }
+
+    auto defaults = open();
+    defaults->setInteger(QStringLiteral("count"), 2);
+
+    EXPECT_EQ(contents(file), damaged);
+    EXPECT_EQ(open()->integer(QStringLiteral("count")), std::nullopt);
+}
+
 TEST_F(FileUserDefaultsTest, KilledWriteLeavesPreviousFileIntact) {
     open()->setInteger(QStringLiteral("count"), 1);
     const QByteArray before = contents(folder / "app.orlin.vimble.json");
