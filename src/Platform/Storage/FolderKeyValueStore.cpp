@@ -320,7 +320,9 @@ void FolderKeyValueStore::rescan() {
         if (known != m_files.end() && known->second.stamp == *stamp) {
             continue;
         }
-        KnownFile file{*stamp, std::nullopt};
+        // A damaged replacement still stands for the key it held, so that its removal later
+        // removes the key.
+        KnownFile file{*stamp, known != m_files.end() ? known->second.key : std::nullopt};
         const auto read = storage::readFile(dir.get(), name, kMaxKeyFileBytes);
         const auto decoded = read.status == storage::ReadResult::Status::ok
                                  ? decodeStoredValues(read.bytes)
@@ -334,7 +336,7 @@ void FolderKeyValueStore::rescan() {
                 changed.insert(key);
             }
         }
-        // A damaged file keeps what memory holds until a valid one replaces it.
+        // A damaged file keeps what memory holds until a valid one replaces it or it goes.
         m_files.insert_or_assign(name, std::move(file));
     }
     for (auto it = m_files.begin(); it != m_files.end();) {

@@ -96,6 +96,29 @@ TEST_F(FolderKeyValueStoreTest, ChangesReachTheOtherStoreButNeverComeBack) {
     EXPECT_TRUE(changes[writer.get()].empty());
 }
 
+// A file that another machine left half-written keeps the value, and its removal afterwards
+// still removes the key.
+TEST_F(FolderKeyValueStoreTest, RemovalAfterADamagedFileStillRemovesTheKey) {
+    auto writer = makeStore();
+    writer->setData(QStringLiteral("greeting"), "hello");
+    auto reader = makeStore();
+    ASSERT_EQ(reader->data(QStringLiteral("greeting")), QByteArray("hello"));
+    const fs::path file =
+        accountFolder(*writer) /
+        FolderKeyValueStore::fileNameForKey(QStringLiteral("greeting")).toStdString();
+
+    std::ofstream(file, std::ios::trunc) << R"({"greeting":{"data")";
+    reader->rescan();
+    EXPECT_EQ(reader->data(QStringLiteral("greeting")), QByteArray("hello"));
+
+    fs::remove(file);
+    reader->rescan();
+    EXPECT_EQ(reader->object(QStringLiteral("greeting")), std::nullopt);
+    ASSERT_FALSE(changes[reader.get()].empty());
+    EXPECT_EQ(changes[reader.get()].back(),
+              change(KeyValueChangeReason::serverChange, {QStringLiteral("greeting")}));
+}
+
 TEST_F(FolderKeyValueStoreTest, KeepsKindsAcrossStores) {
     auto writer = makeStore();
     writer->setObject(QStringLiteral("count"), StoredValue(qint64{42}));
