@@ -106,7 +106,8 @@ void FileUserDefaults::refresh() const {
             m_stamp = stamp;
             return;
         }
-    } else if (read.status == storage::ReadResult::Status::missing) {
+    } else if (read.status == storage::ReadResult::Status::missing ||
+               read.status == storage::ReadResult::Status::failed) {
         m_values.clear();
         m_stamp.reset();
         return;
@@ -123,6 +124,10 @@ bool FileUserDefaults::loadLocked(int dirFd) const {
     const auto read = storage::readFile(dirFd, fileName(), kMaxFileBytes);
     if (read.status == storage::ReadResult::Status::missing) {
         return true;
+    }
+    // A read the system refused this time is no sign of damage: keep the file, write nothing.
+    if (read.status == storage::ReadResult::Status::failed) {
+        return false;
     }
     if (read.status == storage::ReadResult::Status::ok) {
         if (auto values = decodeStoredValues(read.bytes)) {

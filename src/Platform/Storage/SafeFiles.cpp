@@ -67,10 +67,21 @@ ReadResult readFile(int dirFd, const QString& name, qint64 maxBytes) {
     UniqueFd fd(
         ::openat(dirFd, path(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.isValid()) {
-        return {errno == ENOENT ? ReadResult::Status::missing : ReadResult::Status::unreadable, {}};
+        switch (errno) {
+        case ENOENT:
+            return {ReadResult::Status::missing, {}};
+        case ELOOP:
+        case ENXIO:
+            return {ReadResult::Status::unreadable, {}};
+        default:
+            return {ReadResult::Status::failed, {}};
+        }
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd.get(), &info) != 0) {
+        return {ReadResult::Status::failed, {}};
+    }
+    if (!S_ISREG(info.st_mode)) {
         return {ReadResult::Status::unreadable, {}};
     }
     if (info.st_size > maxBytes) {
@@ -84,7 +95,7 @@ ReadResult readFile(int dirFd, const QString& name, qint64 maxBytes) {
             if (errno == EINTR) {
                 continue;
             }
-            return {ReadResult::Status::unreadable, {}};
+            return {ReadResult::Status::failed, {}};
         }
         if (got == 0) {
             break;

@@ -26,7 +26,10 @@ using files::UniqueFd;
 [[nodiscard]] UniqueFd openDirectoryPath(const QString& path, bool create);
 
 struct ReadResult {
-    enum class Status { ok, missing, tooLarge, unreadable };
+    // unreadable: the entry is no regular file (a link, a folder, a device); failed: the system
+    // refused the read this time (no descriptors left, an I/O error), which says nothing about
+    // the file itself.
+    enum class Status { ok, missing, tooLarge, unreadable, failed };
     Status status = Status::missing;
     QByteArray bytes;
 };

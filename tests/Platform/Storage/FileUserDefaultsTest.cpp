@@ -12,7 +12,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vimble::test {
 namespace {
@@ -100,6 +104,38 @@ TEST_F(FileUserDefaultsTest, DamagedFileThatCannotBeKeptAsideIsNeverOverwritten)
 
     EXPECT_EQ(contents(file), damaged);
     EXPECT_EQ(open()->integer(QStringLiteral("count")), std::nullopt);
+}
+
+// With the process out of descriptors, the file's own open fails while the folder's may succeed:
+// a refused read is no damage, so the file is neither set aside nor replaced.
+TEST_F(FileUserDefaultsTest, ReadRefusedBySystemKeepsTheFile) {
+    open()->setInteger(QStringLiteral("count"), 1);
+    EXPECT_EXIT(
+        {
+            auto defaults = open();
+            std::vector<int> spare;
+            for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+                spare.push_back(fd);
+            }
+            // Free a few descriptors at a time, so that one attempt runs out between the
+            // folder and the file.
+            for (int freed = 0; freed < 8 && !spare.empty(); ++freed) {
+                ::close(spare.back());
+                spare.pop_back();
+                defaults->setInteger(QStringLiteral("other"), freed);
+            }
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    for (const auto& name : names) {
+        EXPECT_EQ(name.find(".damaged"), std::string::npos) << name;
+    }
+    EXPECT_EQ(open()->integer(QStringLiteral("count")), 1);
 }
 
 TEST_F(FileUserDefaultsTest, KilledWriteLeavesPreviousFileIntact) {
