@@ -15,9 +15,18 @@ bin="$work/bin"
 mkdir -p "$bin"
 cat >"$bin/dpkg-query" <<'STUB'
 #!/usr/bin/env bash
-pkg=${!#}
-grep -qx "$pkg" "$FAKE_INSTALLED" && printf 'install ok installed' && exit 0
-exit 1
+status=0
+for pkg in "${@:3}"; do
+    if grep -qx "$pkg" "$FAKE_INSTALLED"; then
+        echo "$pkg install ok installed"
+    elif [[ "$pkg" == "$FAKE_REMOVED" ]]; then
+        echo "$pkg deinstall ok config-files"
+    else
+        echo "dpkg-query: no packages found matching $pkg" >&2
+        status=1
+    fi
+done
+exit "$status"
 STUB
 cat >"$bin/apt-get" <<'STUB'
 #!/usr/bin/env bash
@@ -45,7 +54,7 @@ run() {
     shift 2
     printf '%s\n' "$@" >"$work/$name.installed"
     : >"$work/$name"
-    PATH="$bin:$PATH" FAKE_UID=$uid FAKE_INSTALLED="$work/$name.installed" FAKE_LOG="$work/$name" \
+    PATH="$bin:$PATH" FAKE_REMOVED=$last FAKE_UID=$uid FAKE_INSTALLED="$work/$name.installed" FAKE_LOG="$work/$name" \
         bash "$setup" >/dev/null 2>&1 || fail "$name: setup failed"
 }
 
