@@ -18,13 +18,9 @@ else
     failures=$((failures + 1))
 fi
 
-# The tray panel is a dock: layer -1. Its line ends with its title.
-# The tray host maps its panel shortly after the session starts.
-for _ in $(seq 1 50); do
-    windows=$("$tool" x11 windows)
-    grep -q ' panel$' <<<"$windows" && break
-    sleep 0.1
-done
+# The tray panel (mapped before the session hands over) is a dock: layer -1. Its line ends with
+# its title.
+windows=$("$tool" x11 windows)
 if grep -Eq '^[0-9]+ [0-9-]+,[0-9-]+,[0-9]+,[0-9]+ [0-9]+ -1 1 panel$' <<<"$windows"; then
     echo "ok   windows"
 else
@@ -43,15 +39,24 @@ expect_status "grab outside the root" 1 "$tool" x11 grab --rect 5000,0,10,10 "$o
 expect_status "grab unknown window" 1 "$tool" x11 grab --window 12345 "$out/none.png"
 expect_status "grab bad rectangle" 2 "$tool" x11 grab --rect 1,2,3 "$out/none.png"
 
-"$tool" x11 hotkey --key 20 --mods 0x300 --timeout 6 >"$out/hotkey.txt" &
+# wait_for_line FILE TEXT: until the file holds the line, or a minute has passed.
+wait_for_line() {
+    for _ in $(seq 1 1200); do
+        grep -qx "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# The holder keeps its grab until it is ended here, however slowly the machine runs.
+"$tool" x11 hotkey --key 20 --mods 0x300 --timeout 600 >"$out/hotkey.txt" &
 holder=$!
-for _ in $(seq 1 100); do
-    grep -q registered "$out/hotkey.txt" 2>/dev/null && break
-    sleep 0.1
-done
+wait_for_line "$out/hotkey.txt" registered
 xdotool key ctrl+shift+3
 expect_output "second holder conflicts" "conflict" "$tool" x11 hotkey --key 20 --mods 0x300 --timeout 1
-wait "$holder"
+wait_for_line "$out/hotkey.txt" released
+kill "$holder"
+wait "$holder" || true
 expect_output "hotkey" "$(printf '%s\n' registered pressed released)" cat "$out/hotkey.txt"
 expect_status "hotkey without modifiers given" 2 "$tool" x11 hotkey --key 20
 finish

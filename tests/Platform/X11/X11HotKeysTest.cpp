@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::uint32_t kCaptureKeys = 0x56425132;   // "VBQ2"
 constexpr std::uint32_t kSelectionKeys = 0x56423253; // "VB2S"
+constexpr std::uint32_t kBarrier = 0x56424252;       // "VBBR"
+const CaptureShortcut kBarrierKey(122, 0);           // F1
 const CaptureShortcut kShiftCommand3(20, 0x300);
 
 struct Event {
@@ -39,18 +41,24 @@ protected:
                 m_events.push_back({owner, id, pressed});
             });
         }
+        ASSERT_EQ(m_hotKeys->registerKey(kBarrier, 1, kBarrierKey), HotKeyRegistration::registered);
+        m_hotKeys->setHandler(
+            kBarrier, [this](std::uint32_t, bool pressed) { m_barriers += pressed ? 0 : 1; });
     }
 
-    // Runs xdotool and waits for the events it causes, plus a while for any that should not come.
-    void press(const QStringList& args, std::size_t expected) {
+    // Runs xdotool, then waits until every event it caused has been dispatched: the server sends
+    // a client its events in order, so once a later key of our own arrives, nothing more comes.
+    void press(const QStringList& args) {
         ASSERT_TRUE(xdotool(args));
-        waitUntil([&] { return m_events.size() >= expected; }, 3000);
-        settle(300);
+        const int barriers = m_barriers;
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("F1")}));
+        ASSERT_TRUE(waitUntil([&] { return m_barriers > barriers; })) << "events never came";
     }
 
     std::unique_ptr<XcbConnection> m_connection;
     std::unique_ptr<X11HotKeys> m_hotKeys;
     std::vector<Event> m_events;
+    int m_barriers = 0;
 };
 
 // An X client of its own, as another application would be.
@@ -87,7 +95,7 @@ TEST_P(HotKeyLocksE2E, FiresOnceWhateverTheLocks) {
     for (const QString& lock : GetParam().locks) {
         ASSERT_TRUE(xdotool({QStringLiteral("key"), lock}));
     }
-    press({QStringLiteral("key"), QStringLiteral("ctrl+shift+3")}, 2);
+    press({QStringLiteral("key"), QStringLiteral("ctrl+shift+3")});
     EXPECT_EQ(m_events, (std::vector<Event>{{kCaptureKeys, 1, true}, {kCaptureKeys, 1, false}}));
 }
 
@@ -104,10 +112,8 @@ TEST_F(HotKeysE2E, HeldKeyActsOncePerPress) {
     ASSERT_EQ(m_hotKeys->registerKey(kCaptureKeys, 1, kShiftCommand3),
               HotKeyRegistration::registered);
     ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+3")}));
-    settle(1000);
-    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift+3")}));
-    waitUntil([&] { return m_events.size() >= 2; }, 3000);
-    settle(300);
+    settle(1000); // the server repeats a key held this long
+    press({QStringLiteral("keyup"), QStringLiteral("ctrl+shift+3")});
     EXPECT_EQ(m_events, (std::vector<Event>{{kCaptureKeys, 1, true}, {kCaptureKeys, 1, false}}));
 }
 
@@ -133,9 +139,9 @@ TEST_F(HotKeysE2E, DispatchesByOwnerAndIdentifier) {
               HotKeyRegistration::registered);
     ASSERT_EQ(m_hotKeys->registerKey(kSelectionKeys, 2, CaptureShortcut(49, 0)),
               HotKeyRegistration::registered);
-    press({QStringLiteral("key"), QStringLiteral("space")}, 2);
-    press({QStringLiteral("key"), QStringLiteral("ctrl+shift+4")}, 4);
-    press({QStringLiteral("key"), QStringLiteral("Escape")}, 6);
+    press({QStringLiteral("key"), QStringLiteral("space")});
+    press({QStringLiteral("key"), QStringLiteral("ctrl+shift+4")});
+    press({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_EQ(m_events, (std::vector<Event>{{kSelectionKeys, 2, true},
                                             {kSelectionKeys, 2, false},
                                             {kCaptureKeys, 2, true},
@@ -162,7 +168,7 @@ TEST_F(HotKeysE2E, UnregisteredKeysAreFreeAndSilent) {
     ASSERT_EQ(m_hotKeys->registerKey(kSelectionKeys, 2, CaptureShortcut(49, 0)),
               HotKeyRegistration::registered);
     m_hotKeys->unregisterAll(kSelectionKeys);
-    press({QStringLiteral("key"), QStringLiteral("Escape")}, 1);
+    press({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(m_events.empty());
     OtherClient other;
     EXPECT_TRUE(other.grab(*X11KeyMap::xKeycode(53), 0));

@@ -10,12 +10,14 @@
 #include <QRasterWindow>
 #include <QStringList>
 
+#include <cstring>
 #include <functional>
 
 namespace vimble::test {
 
-// Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+// Runs the event loop until the condition holds or the time is up. The limit is generous: it
+// only matters when the condition never comes, and a loaded machine can be slow.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -45,6 +47,8 @@ public:
         setGeometry(geometry);
     }
 
+    [[nodiscard]] QColor color() const { return m_color; }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(QRect(QPoint(), size()), m_color);
@@ -60,6 +64,23 @@ inline QPoint rootPosition(XcbConnection& connection, xcb_window_t window) {
         connection.get(),
         xcb_translate_coordinates(connection.get(), window, connection.root(), 0, 0), nullptr));
     return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+}
+
+// Whether the window shows its colour yet: the pixel at its centre, read from the window itself.
+inline bool isPainted(XcbConnection& connection, const SolidWindow& window) {
+    const QPoint centre(window.width() / 2, window.height() / 2);
+    XcbReply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(connection.get(),
+                            xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                          window.winId(), static_cast<std::int16_t>(centre.x()),
+                                          static_cast<std::int16_t>(centre.y()), 1, 1, ~0u),
+                            nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < 4) {
+        return false;
+    }
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, xcb_get_image_data(reply.get()), 4);
+    return (pixel & 0xFFFFFFu) == (window.color().rgb() & 0xFFFFFFu);
 }
 
 // Counts how many pixels of the image differ from the colour.

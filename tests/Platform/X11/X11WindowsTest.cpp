@@ -36,15 +36,16 @@ protected:
         ASSERT_TRUE(m_connection) << "not running on xcb";
     }
 
-    // Shows the window and waits until the window manager lists it in front.
-    void showInFront(QWindow& window) {
+    // Shows the window and waits until the window manager lists it in front and it is painted.
+    void showInFront(SolidWindow& window) {
         window.show();
         X11Windows windows(*m_connection);
         ASSERT_TRUE(waitUntil([&] {
             const auto list = offerable(windows.windows());
             return !list.isEmpty() && list.first().id == window.winId();
         })) << "window never came to the front";
-        settle(200); // let it paint
+        ASSERT_TRUE(waitUntil([&] { return isPainted(*m_connection, window); }))
+            << "window never painted";
     }
 
     std::unique_ptr<XcbConnection> m_connection;
