@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Async/BlockingWait.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -24,30 +26,6 @@ inline bool runEventsUntil(const std::function<bool()>& done,
     return done();
 }
 
-namespace detail {
-
-template <class T>
-struct Outcome {
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    std::exception_ptr error;
-};
-
-template <class T>
-QCoro::Task<> collect(QCoro::Task<T>& task, Outcome<T>& outcome) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-            outcome.value.emplace(true);
-        } else {
-            outcome.value.emplace(co_await task);
-        }
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-}
-
-} // namespace detail
-
 // The value of a finished QCoro task, or its exception rethrown (QCoro's own waitFor never
 // returns when the task threw).
 template <class T>
@@ -55,8 +33,8 @@ T resultOf(QCoro::Task<T>&& task) {
     if (!task.isReady()) {
         throw std::logic_error("task has not finished");
     }
-    detail::Outcome<T> outcome;
-    detail::collect(task, outcome);
+    vimble::detail::BlockingOutcome<T> outcome;
+    vimble::detail::collectOutcome(task, outcome);
     if (outcome.error) {
         std::rethrow_exception(outcome.error);
     }
