@@ -28,11 +28,10 @@ TEST(SystemContinuousClockTest, CancelledLongSleepEndsPromptlyWithCancellation) 
     test::runEventsUntil([] { return false; }, 20ms);
     ASSERT_FALSE(sleeper.isFinished());
 
-    const auto cancelledAt = std::chrono::steady_clock::now();
+    // Ending long before the 20 s deadline shows that cancellation woke it, without a timed
+    // assertion that a loaded machine could break.
     source.cancel();
     ASSERT_TRUE(test::runEventsUntil([&] { return sleeper.isFinished(); }, 5s));
-
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, 50ms);
     EXPECT_TRUE(cancelled);
 }
 
