@@ -69,7 +69,9 @@ QCoro::Task<T> awaitTask(std::shared_ptr<TaskState<T>> state, CancellationToken 
         std::rethrow_exception(state->error);
     }
     if constexpr (!std::is_void_v<T>) {
-        co_return *state->value;
+        // A copy for each awaiter: QCoro's return_value moves from a non-const lvalue.
+        T value = *state->value;
+        co_return value;
     }
 }
 

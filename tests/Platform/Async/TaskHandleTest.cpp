@@ -126,6 +126,19 @@ TEST_F(SharedOperationTest, AwaitingAFinishedOperationGivesItsValue) {
     EXPECT_EQ(outcome(late.task), "42");
 }
 
+TEST_F(SharedOperationTest, EveryAwaiterGetsItsOwnCopyOfAValueThatOwnsMemory) {
+    // A value moved out for the first awaiter would reach the next ones empty.
+    const auto name =
+        startTask([]() -> QCoro::Task<std::string> { co_return "segment 0.mp4"; }, executor);
+    executor.runUntilIdle();
+    for (int i = 0; i < 2; ++i) {
+        auto read = startTask(
+            [name]() -> QCoro::Task<std::string> { co_return co_await name.result(); }, executor);
+        executor.runUntilIdle();
+        EXPECT_EQ(outcome(read), "segment 0.mp4");
+    }
+}
+
 TEST_F(SharedOperationTest, CancellingTheHandleCancelsTheOperationForEveryAwaiter) {
     const auto write = startWrite(false);
     Awaiter awaiters[2];
