@@ -17,11 +17,11 @@ function(vimble_add_module name)
     target_compile_definitions(${name} PUBLIC VIMBLE_APP_ID="${VIMBLE_APP_ID}")
 endfunction()
 
-# vimble_add_tests(NAME [DIR dir] [APP core|gui|widgets] [E2E] [LINK deps...])
+# vimble_add_tests(NAME [DIR dir] [APP core|gui|widgets] [E2E] [PULSE] [LINK deps...])
 # Builds tests/<dir or NAME>/*.cpp as one GoogleTest binary. Unit tests are discovered one CTest
 # entry per case; E2E binaries run each case inside a private X session (tests/support).
 function(vimble_add_tests name)
-    cmake_parse_arguments(ARG "E2E" "DIR;APP" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "E2E;PULSE" "DIR;APP" "LINK" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR ${name})
     endif()
@@ -32,6 +32,11 @@ function(vimble_add_tests name)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
     set(target ${name}Tests)
     add_executable(${target} ${sources})
+    if(ARG_PULSE)
+        # Each case (and the listing) runs against a private sound server.
+        set_target_properties(${target} PROPERTIES
+            CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/pulse-run)
+    endif()
     if(ARG_E2E)
         target_link_libraries(${target} PRIVATE ${ARG_LINK} VimbleTestMain_${ARG_APP}_e2e
             vimble_warnings)

@@ -1,0 +1,40 @@
+// mic list | default | watch: the microphones of the sound server (PULSE_SERVER or the user's).
+
+#include "DevCommand.h"
+
+#include "Platform/Pulse/PulseAudioSources.h"
+
+namespace vimble::devtool {
+namespace {
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const QString verb = args.value(0);
+    PulseAudioSources audio;
+    if (verb == QLatin1String("list") && args.size() == 1) {
+        const auto sources = audio.sources();
+        if (!sources) {
+            err << "mic: " << rawValue(sources.error()) << '\n';
+            return 1;
+        }
+        for (const AudioSource& source : *sources) {
+            out << source.id << ' ' << source.name << '\n';
+        }
+        return 0;
+    }
+    if (verb == QLatin1String("default") && args.size() == 1) {
+        const auto id = audio.defaultSourceId();
+        if (!id) {
+            err << "mic: " << rawValue(id.error()) << '\n';
+            return 1;
+        }
+        out << *id << '\n';
+        return 0;
+    }
+    return 2;
+}
+
+const Registration registration{
+    QStringLiteral("mic"), {QStringLiteral("mic list | mic default | mic watch --timeout S"), run}};
+
+} // namespace
+} // namespace vimble::devtool
