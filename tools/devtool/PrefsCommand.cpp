@@ -6,10 +6,10 @@
 #include "OrlinPreferences/PreferenceSync.h"
 #include "Platform/Storage/FileUserDefaults.h"
 #include "Platform/Storage/FolderKeyValueStore.h"
-#include "VimbleCore/CaptureAction.h"
 #include "VimblePreferences/CloudPreferencesPersistence.h"
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
+#include "VimbleShortcuts/ShortcutSettings.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -22,10 +22,7 @@ namespace {
 
 std::set<QString> syncedKeysWithShortcuts() {
     std::set<QString> keys = CloudPreferencesPersistence::syncedKeys();
-    for (const CaptureAction action : allCases<CaptureAction>()) {
-        keys.insert(QStringLiteral("shortcut.") + rawValue(action));
-    }
-    keys.insert(QStringLiteral("enabled"));
+    keys.merge(ShortcutSettings::cloudKeys());
     return keys;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/HotKeys/HotKeyDispatching.h"
 #include "Platform/X11/X11KeyMap.h"
 #include "VimbleCore/CaptureShortcut.h"
 
@@ -12,33 +13,23 @@ namespace vimble {
 
 class XcbConnection;
 
-enum class HotKeyRegistration {
-    registered,
-    conflict, // another client (or another binding of ours) holds the combination
-    unmapped, // the key has no place on this keyboard
-};
-
-// The one dispatcher of every global key: capture shortcuts and the temporary selection keys.
-// Bindings are told apart by an owner tag and an identifier within it; each owner has one
-// handler that receives presses and releases of its bindings. A held key acts once per press.
-class X11HotKeys {
+// The hot-key dispatcher on X: passive key grabs on the root window.
+class X11HotKeys final : public HotKeyDispatching {
 public:
-    using Handler = std::function<void(std::uint32_t id, bool pressed)>;
-
     explicit X11HotKeys(XcbConnection& connection);
-    ~X11HotKeys();
+    ~X11HotKeys() override;
     X11HotKeys(const X11HotKeys&) = delete;
     X11HotKeys& operator=(const X11HotKeys&) = delete;
 
     // An empty handler removes the owner's handler; its bindings stay grabbed.
-    void setHandler(std::uint32_t owner, Handler handler);
+    void setHandler(std::uint32_t owner, Handler handler) override;
 
     // Grabs the combination on the root for every state of CapsLock and NumLock. When any of
     // those grabs is refused the others are released again, so nothing is left half-grabbed.
     HotKeyRegistration registerKey(std::uint32_t owner, std::uint32_t id,
-                                   const CaptureShortcut& shortcut);
-    void unregisterKey(std::uint32_t owner, std::uint32_t id);
-    void unregisterAll(std::uint32_t owner);
+                                   const CaptureShortcut& shortcut) override;
+    void unregisterKey(std::uint32_t owner, std::uint32_t id) override;
+    void unregisterAll(std::uint32_t owner) override;
 
     [[nodiscard]] const X11ModifierMasks& modifierMasks() const { return m_masks; }
 
