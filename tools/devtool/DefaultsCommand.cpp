@@ -89,6 +89,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 2;
     }
     defaults->setObject(args[2], *value);
+    if (defaults->failedWrites() > 0) {
+        err << "defaults: could not write " << defaults->filePath() << '\n';
+        return 1;
+    }
     return 0;
 }
 

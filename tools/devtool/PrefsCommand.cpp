@@ -205,6 +205,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             err << "prefs set: not a value for " << args[1] << ": " << args[2] << '\n';
             return 2;
         }
+        if (stack.defaults->failedWrites() > 0) {
+            err << "prefs set: could not write " << stack.defaults->filePath() << '\n';
+            return 1;
+        }
         return 0;
     }
     if (verb == QLatin1String("preview")) {

@@ -1,5 +1,6 @@
 #include "Platform/Files/PlatformFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -48,11 +49,25 @@ int writeAll(int fd, const char* data, qint64 size) {
     return 0;
 }
 
+namespace {
+
+std::atomic<bool> exclusiveRenameRefused{false};
+
+} // namespace
+
+void setExclusiveRenameRefusedForTests(bool refused) {
+    exclusiveRenameRefused = refused;
+}
+
 int renameExclusive(int fromDirFd, const QByteArray& from, int toDirFd, const QByteArray& to) {
-    if (::renameat2(fromDirFd, from.constData(), toDirFd, to.constData(), RENAME_NOREPLACE) == 0) {
-        return 0;
+    int error = EINVAL;
+    if (!exclusiveRenameRefused) {
+        if (::renameat2(fromDirFd, from.constData(), toDirFd, to.constData(), RENAME_NOREPLACE) ==
+            0) {
+            return 0;
+        }
+        error = errno;
     }
-    const int error = errno;
     if (error != EINVAL && error != ENOSYS) {
         return error;
     }

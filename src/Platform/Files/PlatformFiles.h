@@ -48,6 +48,10 @@ private:
 [[nodiscard]] int renameExclusive(int fromDirFd, const QByteArray& from, int toDirFd,
                                   const QByteArray& to);
 
+// Makes renameExclusive take its link + unlink path, as on a file system that refuses
+// renameat2. Never set outside tests.
+void setExclusiveRenameRefusedForTests(bool refused);
+
 // fsync; 0 or errno. A folder is synchronised after a rename so that the new name is on disk.
 int syncDescriptor(int fd);
 

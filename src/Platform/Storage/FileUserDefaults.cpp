@@ -79,37 +79,57 @@ void FileUserDefaults::removePersistentDomain(const QString& domain) {
     const storage::UniqueFd dir = storage::openDirectoryPath(m_folder, false);
     if (dir.isValid()) {
         DomainLock lock(dir.get(), domain);
-        storage::removeFile(dir.get(), domain + QStringLiteral(".json"));
+        // A linked domain file keeps its link; what it points to goes.
+        if (const auto file = storage::followLinks(dir.get(), domain + QStringLiteral(".json"))) {
+            storage::removeFile(file->dir.get(), file->name);
+        }
     }
     if (domain == m_domain) {
         m_values.clear();
+        m_undecoded.clear();
         m_stamp.reset();
     }
+}
+
+void FileUserDefaults::forget() const {
+    m_values.clear();
+    m_undecoded.clear();
+    m_stamp.reset();
+}
+
+bool FileUserDefaults::decode(const QByteArray& bytes,
+                              const std::optional<storage::FileStamp>& stamp) const {
+    UndecodedMembers undecoded;
+    auto values = decodeStoredValues(bytes, &undecoded);
+    if (!values) {
+        return false;
+    }
+    m_values = std::move(*values);
+    m_undecoded = std::move(undecoded);
+    m_stamp = stamp;
+    return true;
 }
 
 // Re-reads only when the file was replaced since the last read.
 void FileUserDefaults::refresh() const {
     const storage::UniqueFd dir = storage::openDirectoryPath(m_folder, false);
-    if (!dir.isValid()) {
-        m_values.clear();
-        m_stamp.reset();
+    const auto file = dir.isValid() ? storage::followLinks(dir.get(), fileName()) : std::nullopt;
+    if (!file) {
+        forget();
         return;
     }
-    const auto stamp = storage::stampOf(dir.get(), fileName());
+    const auto stamp = storage::stampOf(file->dir.get(), file->name);
     if (stamp && stamp == m_stamp) {
         return;
     }
-    const auto read = storage::readFile(dir.get(), fileName(), kMaxFileBytes);
+    const auto read = storage::readFile(file->dir.get(), file->name, kMaxFileBytes);
     if (read.status == storage::ReadResult::Status::ok) {
-        if (auto values = decodeStoredValues(read.bytes)) {
-            m_values = std::move(*values);
-            m_stamp = stamp;
+        if (decode(read.bytes, stamp)) {
             return;
         }
     } else if (read.status == storage::ReadResult::Status::missing ||
                read.status == storage::ReadResult::Status::failed) {
-        m_values.clear();
-        m_stamp.reset();
+        forget();
         return;
     }
     // Damaged: set it aside under the lock, unless another process replaced it meanwhile.
@@ -117,45 +137,55 @@ void FileUserDefaults::refresh() const {
     (void)loadLocked(dir.get());
 }
 
-bool FileUserDefaults::loadLocked(int dirFd) const {
-    m_values.clear();
-    m_stamp.reset();
-    const auto stamp = storage::stampOf(dirFd, fileName());
-    const auto read = storage::readFile(dirFd, fileName(), kMaxFileBytes);
+std::optional<storage::LinkTarget> FileUserDefaults::loadLocked(int dirFd) const {
+    forget();
+    auto file = storage::followLinks(dirFd, fileName());
+    if (!file) {
+        return std::nullopt;
+    }
+    const auto stamp = storage::stampOf(file->dir.get(), file->name);
+    const auto read = storage::readFile(file->dir.get(), file->name, kMaxFileBytes);
     if (read.status == storage::ReadResult::Status::missing) {
-        return true;
+        return file;
     }
     // A read the system refused this time is no sign of damage: keep the file, write nothing.
     if (read.status == storage::ReadResult::Status::failed) {
-        return false;
+        return std::nullopt;
     }
-    if (read.status == storage::ReadResult::Status::ok) {
-        if (auto values = decodeStoredValues(read.bytes)) {
-            m_values = std::move(*values);
-            m_stamp = stamp;
-            return true;
-        }
+    if (read.status == storage::ReadResult::Status::ok && decode(read.bytes, stamp)) {
+        return file;
     }
-    return storage::moveAside(dirFd, fileName());
+    if (!storage::moveAside(file->dir.get(), file->name)) {
+        return std::nullopt;
+    }
+    return file;
 }
 
 void FileUserDefaults::change(const QString& key, const std::optional<StoredValue>& value) {
     const storage::UniqueFd dir = storage::openDirectoryPath(m_folder, true);
     if (!dir.isValid()) {
+        ++m_failedWrites;
         return;
     }
     DomainLock lock(dir.get(), m_domain);
     // A damaged file that could not be set aside is not replaced.
-    if (!loadLocked(dir.get())) {
+    const auto file = loadLocked(dir.get());
+    if (!file) {
+        ++m_failedWrites;
         return;
     }
+    const bool undecodedGone = m_undecoded.erase(key) > 0;
     if (value) {
         m_values.insert_or_assign(key, *value);
-    } else if (m_values.erase(key) == 0) {
+    } else if (m_values.erase(key) == 0 && !undecodedGone) {
         return;
     }
     // When nothing was written, no stamp: the next read shows what the file holds.
-    m_stamp = storage::writeFileAtomically(dir.get(), fileName(), encodeStoredValues(m_values));
+    m_stamp = storage::writeFileAtomically(file->dir.get(), file->name,
+                                           encodeStoredValues(m_values, m_undecoded));
+    if (!m_stamp) {
+        ++m_failedWrites;
+    }
 }
 
 } // namespace vimble

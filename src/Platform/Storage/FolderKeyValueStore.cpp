@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <cstdio>
 #include <set>
 
 #include <sys/stat.h>
@@ -98,6 +99,9 @@ QString FolderKeyValueStore::fileNameForKey(const QString& key) {
 }
 
 // Only the machine that makes the folder makes an account: a folder without one is signed out.
+// The folder is made complete under a temporary name and renamed into place, so that a machine
+// starting at the same moment never sees it without its account; the loser of that race joins
+// the winner's folder.
 void FolderKeyValueStore::createFolderIfMissing() {
     const QString folder = m_options.folder;
     const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
@@ -106,18 +110,41 @@ void FolderKeyValueStore::createFolderIfMissing() {
     }
     const storage::UniqueFd parent =
         storage::openDirectoryPath(slash == 0 ? QStringLiteral("/") : folder.left(slash), true);
+    const QString name = folder.mid(slash + 1);
+    struct stat existing {};
     if (!parent.isValid() ||
-        ::mkdirat(parent.get(), folder.mid(slash + 1).toUtf8().constData(), 0700) != 0) {
+        ::fstatat(parent.get(), name.toUtf8().constData(), &existing, 0) == 0 || errno != ENOENT) {
         return;
     }
-    const storage::UniqueFd root = storage::openDirectoryPath(folder, false);
+    const QString temporary =
+        QStringLiteral(".%1.new-%2").arg(name, QUuid::createUuid().toString(QUuid::Id128));
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const storage::UniqueFd accounts =
-        storage::openDirectory(root.get(), QString::fromLatin1(kAccountsFolder), true);
-    const storage::UniqueFd own = storage::openDirectory(accounts.get(), id, true);
-    if (root.isValid()) {
-        storage::createFileExclusively(root.get(), QString::fromLatin1(kAccountFile), id.toUtf8());
+    bool complete = false;
+    {
+        const storage::UniqueFd root = storage::openDirectory(parent.get(), temporary, true);
+        const storage::UniqueFd accounts =
+            storage::openDirectory(root.get(), QString::fromLatin1(kAccountsFolder), true);
+        const storage::UniqueFd own = storage::openDirectory(accounts.get(), id, true);
+        complete = own.isValid() && storage::createFileExclusively(
+                                        root.get(), QString::fromLatin1(kAccountFile), id.toUtf8());
     }
+    int error = complete ? files::renameExclusive(parent.get(), temporary.toUtf8(), parent.get(),
+                                                  name.toUtf8())
+                         : EIO;
+    // Without an exclusive rename, folders cannot take the link fallback; a plain rename still
+    // never replaces a folder that holds anything.
+    if (complete && error != 0 && error != EEXIST && error != ENOTEMPTY) {
+        error = ::renameat(parent.get(), temporary.toUtf8().constData(), parent.get(),
+                           name.toUtf8().constData()) == 0
+                    ? 0
+                    : errno;
+    }
+    if (error == 0) {
+        files::syncDescriptor(parent.get());
+        return;
+    }
+    // Lost the race (or could not finish): take away what was made.
+    storage::removeTree(parent.get(), temporary);
 }
 
 std::optional<QString> FolderKeyValueStore::readAccountId() const {
@@ -181,8 +208,12 @@ void FolderKeyValueStore::watchFolders() {
     }
     QStringList existing;
     for (const QString& path : wanted) {
+        // The folder itself may be a link (into a file-sync tool's folder); nothing in it may.
         struct stat info {};
-        if (::lstat(path.toUtf8().constData(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        const bool found = path == m_options.folder
+                               ? ::stat(path.toUtf8().constData(), &info) == 0
+                               : ::lstat(path.toUtf8().constData(), &info) == 0;
+        if (found && !S_ISLNK(info.st_mode)) {
             existing.append(path);
         }
     }

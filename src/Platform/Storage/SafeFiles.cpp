@@ -3,7 +3,9 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -50,17 +52,55 @@ UniqueFd openDirectoryPath(const QString& absolutePath, bool create) {
     UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const QStringList parts = absolutePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size() && current.isValid(); ++i) {
-        const bool last = i + 1 == parts.size();
         const QByteArray native = path(parts[i]);
         if (create && ::mkdirat(current.get(), native.constData(), 0700) != 0 && errno != EEXIST) {
             return {};
         }
-        // Folders above the store (a home reached through a link) may be links; the store's
-        // own folder may not.
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last ? O_NOFOLLOW : 0);
-        current = UniqueFd(::openat(current.get(), native.constData(), flags));
+        current = UniqueFd(
+            ::openat(current.get(), native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
     return current;
+}
+
+std::optional<LinkTarget> followLinks(int dirFd, const QString& name) {
+    // As many hops as the kernel allows before ELOOP.
+    constexpr int kMaxHops = 40;
+    LinkTarget at{UniqueFd(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0)), name};
+    if (!at.dir.isValid()) {
+        return std::nullopt;
+    }
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        char target[PATH_MAX];
+        const ssize_t length =
+            ::readlinkat(at.dir.get(), path(at.name).constData(), target, sizeof target);
+        if (length < 0) {
+            if (errno == EINVAL || errno == ENOENT) {
+                return at;
+            }
+            return std::nullopt;
+        }
+        if (length == static_cast<ssize_t>(sizeof target)) {
+            return std::nullopt;
+        }
+        const QByteArray text(target, length);
+        const qsizetype slash = text.lastIndexOf('/');
+        const QByteArray leaf = text.mid(slash + 1);
+        if (leaf.isEmpty() || leaf == "." || leaf == "..") {
+            return std::nullopt;
+        }
+        if (slash >= 0) {
+            // "/" alone for a target in the root; openat ignores the folder for absolute ones.
+            const QByteArray folder = slash == 0 ? QByteArray("/") : text.left(slash);
+            UniqueFd next(
+                ::openat(at.dir.get(), folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!next.isValid()) {
+                return std::nullopt;
+            }
+            at.dir = std::move(next);
+        }
+        at.name = QString::fromUtf8(leaf);
+    }
+    return std::nullopt;
 }
 
 ReadResult readFile(int dirFd, const QString& name, qint64 maxBytes) {
@@ -197,7 +237,9 @@ bool moveAside(int dirFd, const QString& name) {
     return false;
 }
 
-QStringList listDirectory(int dirFd) {
+namespace {
+
+QStringList entriesOf(int dirFd, bool withHidden) {
     QStringList names;
     const int copy = ::dup(dirFd);
     if (copy < 0) {
@@ -210,12 +252,41 @@ QStringList listDirectory(int dirFd) {
     }
     ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.') {
+        const std::string_view name(entry->d_name);
+        if (withHidden ? name != "." && name != ".." : !name.starts_with('.')) {
             names.append(QString::fromUtf8(entry->d_name));
         }
     }
     ::closedir(dir);
     return names;
+}
+
+bool removeTreeAt(int parentFd, const QString& name, int depth) {
+    // Our own folders are shallow; deeper means something else is in there.
+    constexpr int kMaxDepth = 8;
+    {
+        const UniqueFd dir = openDirectory(parentFd, name, false);
+        if (!dir.isValid()) {
+            return ::unlinkat(parentFd, path(name).constData(), 0) == 0 || errno == ENOENT;
+        }
+        if (depth >= kMaxDepth) {
+            return false;
+        }
+        for (const QString& entry : entriesOf(dir.get(), true)) {
+            removeTreeAt(dir.get(), entry, depth + 1);
+        }
+    }
+    return ::unlinkat(parentFd, path(name).constData(), AT_REMOVEDIR) == 0;
+}
+
+} // namespace
+
+bool removeTree(int parentFd, const QString& name) {
+    return removeTreeAt(parentFd, name, 0);
+}
+
+QStringList listDirectory(int dirFd) {
+    return entriesOf(dirFd, false);
 }
 
 void setBeforeRenameHookForTests(std::function<void()> hook) {

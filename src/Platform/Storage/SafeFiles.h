@@ -20,10 +20,22 @@ namespace vimble::storage {
 
 using files::UniqueFd;
 
-// Opens (and with create, first makes) a folder below parentFd; an absolute name ignores it.
+// Opens (and with create, first makes) a folder below parentFd, never through a link; an absolute
+// name ignores parentFd.
 [[nodiscard]] UniqueFd openDirectory(int parentFd, const QString& name, bool create);
-// Makes every missing folder of an absolute path (new ones 0700) and opens the last one.
+// Makes every missing folder of an absolute path (new ones 0700) and opens the last one. Links
+// on the way are followed: the user's own folders (a linked config or sync folder) are theirs to
+// arrange.
 [[nodiscard]] UniqueFd openDirectoryPath(const QString& path, bool create);
+
+// Where the links at name lead: the folder holding the entry they name, and its name there (the
+// entry itself when name is no link, or nothing is there yet). None for a loop or a link whose
+// folder cannot be opened.
+struct LinkTarget {
+    UniqueFd dir;
+    QString name;
+};
+[[nodiscard]] std::optional<LinkTarget> followLinks(int dirFd, const QString& name);
 
 struct ReadResult {
     // unreadable: the entry is no regular file (a link, a folder, a device); failed: the system
@@ -56,6 +68,8 @@ bool createFileExclusively(int dirFd, const QString& name, const QByteArray& byt
 bool removeFile(int dirFd, const QString& name);
 // Moves name aside to a fresh "<name>.damaged-N" without replacing anything.
 bool moveAside(int dirFd, const QString& name);
+// Removes a folder and everything in it, following no link; for a folder this process made.
+bool removeTree(int parentFd, const QString& name);
 // Entry names of a folder, without "." entries and hidden temporaries.
 [[nodiscard]] QStringList listDirectory(int dirFd);
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace vimble {
 namespace {
@@ -135,6 +137,24 @@ std::optional<StoredValue> fromJson(const Json& json, int depth) {
     return std::nullopt;
 }
 
+// Without recursion: the text may nest far deeper than the stack allows.
+bool withinDepth(const Json& json) {
+    std::vector<std::pair<const Json*, int>> pending{{&json, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > kMaxDepth) {
+            return false;
+        }
+        if (node->is_structured()) {
+            for (const Json& child : *node) {
+                pending.emplace_back(&child, depth + 1);
+            }
+        }
+    }
+    return true;
+}
+
 QByteArray dump(const Json& json) {
     // Strings come from QString, so they are valid UTF-8; replace keeps dump from throwing anyway.
     const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -155,26 +175,35 @@ std::optional<StoredValue> decodeStoredValue(const QByteArray& json) {
     return fromJson(parse(json), 0);
 }
 
-QByteArray encodeStoredValues(const StoredValues& values) {
+QByteArray encodeStoredValues(const StoredValues& values, const UndecodedMembers& kept) {
     Json members = Json::object();
+    for (const auto& [key, text] : kept) {
+        if (!values.contains(key)) {
+            Json member = parse(text);
+            if (!member.is_discarded()) {
+                members[utf8(key)] = std::move(member);
+            }
+        }
+    }
     for (const auto& [key, value] : values) {
         members[utf8(key)] = toJson(value);
     }
     return dump(members);
 }
 
-std::optional<StoredValues> decodeStoredValues(const QByteArray& json) {
+std::optional<StoredValues> decodeStoredValues(const QByteArray& json,
+                                               UndecodedMembers* undecoded) {
     const Json parsed = parse(json);
     if (!parsed.is_object()) {
         return std::nullopt;
     }
     StoredValues values;
     for (const auto& [key, item] : parsed.items()) {
-        auto value = fromJson(item, 1);
-        if (!value) {
-            return std::nullopt;
+        if (auto value = fromJson(item, 1)) {
+            values.emplace(fromUtf8(key), std::move(*value));
+        } else if (undecoded != nullptr && withinDepth(item)) {
+            undecoded->insert_or_assign(fromUtf8(key), dump(item));
         }
-        values.emplace(fromUtf8(key), std::move(*value));
     }
     return values;
 }

@@ -74,8 +74,16 @@ using StoredValues = std::map<QString, StoredValue>;
 // {"data": "<base64>"}), so that kinds survive where bare JSON would blur them.
 [[nodiscard]] QByteArray encodeStoredValue(const StoredValue& value);
 [[nodiscard]] std::optional<StoredValue> decodeStoredValue(const QByteArray& json);
-[[nodiscard]] QByteArray encodeStoredValues(const StoredValues& values);
-// None when the text is not a well-formed map of tagged values.
-[[nodiscard]] std::optional<StoredValues> decodeStoredValues(const QByteArray& json);
+// The JSON text of members that did not decode, by key: kept so that a writer that changes other
+// keys does not lose them.
+using UndecodedMembers = std::map<QString, QByteArray>;
+
+// With kept, the members of kept whose keys values does not hold are written as they were.
+[[nodiscard]] QByteArray encodeStoredValues(const StoredValues& values,
+                                            const UndecodedMembers& kept = {});
+// None when the text is not a JSON object. A member that does not decode (a kind this version
+// does not know, an integer beyond 64 bits) is left out, and put into undecoded when given.
+[[nodiscard]] std::optional<StoredValues> decodeStoredValues(const QByteArray& json,
+                                                             UndecodedMembers* undecoded = nullptr);
 
 } // namespace vimble

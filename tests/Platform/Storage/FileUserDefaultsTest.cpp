@@ -166,6 +166,110 @@ TEST_F(FileUserDefaultsTest, RemovingPersistentDomainRemovesOnlyItsFile) {
     EXPECT_EQ(app->boolValue(QStringLiteral("seenWelcome")), true);
 }
 
+// A dotfiles set-up: the config folder, or the domain file in it, is a link the user made.
+struct LinkedSetUp {
+    const char* name;
+    bool folderIsLink;
+    bool fileIsLink;
+    bool targetExists;
+};
+
+const LinkedSetUp kLinkedSetUps[] = {
+    {"linked folder", true, false, true},
+    {"linked domain file", false, true, true},
+    {"linked file in linked folder", true, true, true},
+    {"link to a file not made yet", false, true, false},
+};
+
+class LinkedDefaults : public testing::TestWithParam<LinkedSetUp> {};
+
+TEST_P(LinkedDefaults, ReadThroughTheLinkAndWriteWhereItPoints) {
+    const LinkedSetUp& setUp = GetParam();
+    const fs::path home = makeTempDir("dotfiles");
+    const fs::path dotfiles = home / "dotfiles";
+    fs::create_directories(dotfiles / "orlin");
+    const fs::path real = dotfiles / "orlin" / "real.json";
+    if (setUp.targetExists) {
+        std::ofstream(real) << R"({"count":{"int":1}})";
+    }
+    const fs::path folder = home / "config" / "orlin";
+    fs::create_directories(folder.parent_path());
+    if (setUp.folderIsLink) {
+        fs::create_directory_symlink(dotfiles / "orlin", folder);
+    } else {
+        fs::create_directories(folder);
+    }
+    const fs::path file = folder / "app.orlin.vimble.json";
+    if (setUp.fileIsLink) {
+        // Relative, as dotfiles managers make them.
+        fs::create_symlink(setUp.folderIsLink ? fs::path("real.json") : fs::relative(real, folder),
+                           file);
+    } else if (setUp.targetExists) {
+        fs::rename(real, file);
+    }
+    auto open = [&] {
+        return FileUserDefaults::open(QString::fromLatin1(kAppDefaultsDomain), qpath(folder));
+    };
+
+    auto defaults = open();
+    EXPECT_EQ(defaults->integer(QStringLiteral("count")),
+              setUp.targetExists ? std::optional<qint64>(1) : std::nullopt);
+    defaults->setInteger(QStringLiteral("other"), 2);
+    EXPECT_EQ(defaults->failedWrites(), 0);
+
+    EXPECT_EQ(open()->integer(QStringLiteral("other")), 2);
+    EXPECT_EQ(open()->integer(QStringLiteral("count")),
+              setUp.targetExists ? std::optional<qint64>(1) : std::nullopt);
+    EXPECT_EQ(fs::is_symlink(folder), setUp.folderIsLink);
+    EXPECT_EQ(fs::is_symlink(file), setUp.fileIsLink);
+    for (const auto& entry : fs::directory_iterator(dotfiles / "orlin")) {
+        EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos);
+    }
+    if (setUp.fileIsLink) {
+        EXPECT_TRUE(contents(real).contains("other"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DotFiles, LinkedDefaults, testing::ValuesIn(kLinkedSetUps), caseName);
+
+TEST_F(FileUserDefaultsTest, WriteThatCannotBeMadeIsReported) {
+    // The config folder's parent is a file: nothing can be made below it.
+    std::ofstream(folder.parent_path() / "blocked") << "x";
+    auto defaults = FileUserDefaults::open(QString::fromLatin1(kAppDefaultsDomain),
+                                           qpath(folder.parent_path() / "blocked" / "orlin"));
+    defaults->setInteger(QStringLiteral("count"), 1);
+    EXPECT_EQ(defaults->failedWrites(), 1);
+
+    auto working = open();
+    working->setInteger(QStringLiteral("count"), 1);
+    EXPECT_EQ(working->failedWrites(), 0);
+}
+
+// One value that does not decode (written by a newer version, or by hand) reads as absent; the
+// others keep theirs, and a write of another key keeps it as it was.
+TEST_F(FileUserDefaultsTest, UndecodableValueReadsAbsentAndOthersKeepTheirs) {
+    fs::create_directories(folder);
+    const fs::path file = folder / "app.orlin.vimble.json";
+    std::ofstream(file) << R"({"count":{"int":1},"huge":{"int":9223372036854775808},)"
+                           R"("odd":{"colour":"red"},"name":{"string":"x"}})";
+
+    auto defaults = open();
+    EXPECT_EQ(defaults->dictionaryRepresentation(),
+              (StoredValues{{QStringLiteral("count"), StoredValue(1)},
+                            {QStringLiteral("name"), StoredValue("x")}}));
+    defaults->setInteger(QStringLiteral("count"), 2);
+    defaults->setString(QStringLiteral("odd"), QStringLiteral("replaced"));
+
+    EXPECT_FALSE(fs::exists(folder / "app.orlin.vimble.json.damaged-1"));
+    EXPECT_TRUE(contents(file).contains(R"("huge":{"int":9223372036854775808})"));
+    EXPECT_EQ(open()->dictionaryRepresentation(),
+              (StoredValues{{QStringLiteral("count"), StoredValue(2)},
+                            {QStringLiteral("name"), StoredValue("x")},
+                            {QStringLiteral("odd"), StoredValue("replaced")}}));
+    defaults->removeObject(QStringLiteral("huge"));
+    EXPECT_FALSE(contents(file).contains("huge"));
+}
+
 struct DomainCase {
     const char* name;
     const char* domain;

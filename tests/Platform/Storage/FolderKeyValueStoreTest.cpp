@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 
 namespace vimble::test {
@@ -27,8 +28,14 @@ protected:
 
     std::unique_ptr<FolderKeyValueStore> makeStore(qint64 quotaBytes = 1024 * 1024,
                                                    int quotaKeys = 1024) {
+        return makeStore(folder, quotaBytes, quotaKeys);
+    }
+
+    std::unique_ptr<FolderKeyValueStore> makeStore(const fs::path& at,
+                                                   qint64 quotaBytes = 1024 * 1024,
+                                                   int quotaKeys = 1024) {
         FolderKeyValueStore::Options options;
-        options.folder = qpath(folder);
+        options.folder = qpath(at);
         options.quotaBytes = quotaBytes;
         options.quotaKeys = quotaKeys;
         // Long enough that changes in these tests arrive through the file watcher.
@@ -206,6 +213,43 @@ TEST_F(FolderKeyValueStoreTest, IgnoresLinksAndForeignFiles) {
     auto other = makeStore();
     EXPECT_EQ(other->dictionaryRepresentation(),
               (StoredValues{{QStringLiteral("good"), StoredValue(1)}}));
+}
+
+// The sync folder may be a link into a file-sync tool's folder; inside it nothing is followed.
+TEST_F(FolderKeyValueStoreTest, SyncFolderThatIsALinkWorks) {
+    const fs::path real = folder.parent_path() / "file-sync-tool" / "vimble";
+    fs::create_directories(real.parent_path());
+    auto writer = makeStore(real);
+    fs::create_directory_symlink(real, folder);
+    auto reader = makeStore();
+    ASSERT_TRUE(writer->identityToken().has_value());
+    EXPECT_EQ(reader->identityToken(), writer->identityToken());
+
+    writer->setData(QStringLiteral("greeting"), "hello");
+    ASSERT_TRUE(waitUntil([&] { return !changes[reader.get()].empty(); }));
+    EXPECT_EQ(reader->data(QStringLiteral("greeting")), QByteArray("hello"));
+    reader->setData(QStringLiteral("answer"), "yes");
+    ASSERT_TRUE(waitUntil([&] { return !changes[writer.get()].empty(); }));
+    EXPECT_EQ(writer->data(QStringLiteral("answer")), QByteArray("yes"));
+    EXPECT_TRUE(fs::is_symlink(folder));
+
+    // An accounts folder that is a link is not followed.
+    const fs::path elsewhere = folder.parent_path() / "accounts-elsewhere";
+    fs::rename(real / "accounts", elsewhere);
+    fs::create_directory_symlink(elsewhere, real / "accounts");
+    EXPECT_TRUE(makeStore()->dictionaryRepresentation().empty());
+}
+
+// Values whose stored form does not compare equal to the value in memory (NaN is unequal to
+// itself; a lone surrogate is written as a replacement character): the store knows its own file
+// by its stamp, so its own write still never comes back as another machine's change.
+TEST_F(FolderKeyValueStoreTest, OwnWriteIsKnownByItsStampNotItsValue) {
+    auto store = makeStore();
+    store->setObject(QStringLiteral("nan"), StoredValue(std::numeric_limits<double>::quiet_NaN()));
+    store->setObject(QStringLiteral("surrogate"), StoredValue(QString(QChar(0xd800))));
+    store->rescan();
+    pumpEvents(100);
+    EXPECT_TRUE(changes[store.get()].empty());
 }
 
 struct KeyNameCase {

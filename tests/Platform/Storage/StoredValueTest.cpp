@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace vimble::test {
 namespace {
@@ -72,8 +73,14 @@ class StoredValueReject : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(StoredValueReject, GivesNone) {
     EXPECT_FALSE(decodeStoredValue(QByteArray(GetParam().json)).has_value());
+    // In a map, only the bad member is lost.
     const QByteArray inMap = QByteArray(R"({"ok":{"bool":true},"bad":)") + GetParam().json + '}';
-    EXPECT_FALSE(decodeStoredValues(inMap).has_value());
+    const auto decoded = decodeStoredValues(inMap);
+    if (std::string_view(GetParam().name) == "not json") {
+        EXPECT_FALSE(decoded.has_value());
+    } else {
+        EXPECT_EQ(decoded, (StoredValues{{QStringLiteral("ok"), StoredValue(true)}}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, StoredValueReject, testing::ValuesIn(kRejected), caseName);

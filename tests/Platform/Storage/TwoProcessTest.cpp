@@ -54,6 +54,14 @@ public:
                 QString::fromUtf8(process.readAllStandardOutput())};
     }
 
+    // Starts the devtool without waiting for it.
+    std::unique_ptr<QProcess> start(const QStringList& args) const {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(m_environment);
+        process->start(QStringLiteral(VIMBLE_DEVTOOL_PATH), args);
+        return process;
+    }
+
     // Starts `kv watch` and returns once it watches.
     void startWatching() {
         m_watcher = std::make_unique<QProcess>();
@@ -116,6 +124,43 @@ TEST(TwoProcesses, ShareChangesAccountChangesAndQuota) {
     EXPECT_FALSE(
         fs::exists(sync / "accounts" / "other" /
                    FolderKeyValueStore::fileNameForKey(QStringLiteral("big")).toStdString()));
+}
+
+// Machines starting at once on a sync folder that does not exist yet: one makes it, the others
+// join its account, and no write is kept in memory only.
+TEST(TwoProcesses, StartingTogetherOnANewFolderLoseNoWrite) {
+    constexpr int kRounds = 3;
+    constexpr int kMachines = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path sync = makeTempDir("race") / "sync";
+        std::vector<std::unique_ptr<Machine>> machines;
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (int m = 0; m < kMachines; ++m) {
+            machines.push_back(std::make_unique<Machine>("racer", sync));
+        }
+        for (int m = 0; m < kMachines; ++m) {
+            writers.push_back(
+                machines[m]->start({QStringLiteral("kv"), QStringLiteral("set"),
+                                    QStringLiteral("key%1").arg(m), QStringLiteral("v")}));
+        }
+        for (auto& writer : writers) {
+            ASSERT_TRUE(writer->waitForFinished(10'000));
+            EXPECT_EQ(writer->exitCode(), 0);
+        }
+        for (int m = 0; m < kMachines; ++m) {
+            EXPECT_EQ(machines[0]
+                          ->run({QStringLiteral("kv"), QStringLiteral("get"),
+                                 QStringLiteral("key%1").arg(m)})
+                          .out,
+                      QStringLiteral("v\n"))
+                << "round " << round << " machine " << m;
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(sync.parent_path())) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"sync"});
+    }
 }
 
 struct KindCase {
