@@ -121,6 +121,17 @@ QImage shadowOf(const QImage& layer, double blur) {
     return shadow;
 }
 
+// Whether user-space bounds reach the painter's target at all; false for non-finite ones.
+bool reachesTarget(const QPainter& painter, const QRectF& userBounds) {
+    const QPaintDevice* target = painter.device();
+    const QRectF mapped = painter.deviceTransform().mapRect(userBounds);
+    return target != nullptr && isFinite(mapped.topLeft()) && isFinite(mapped.bottomRight()) &&
+           mapped.intersects(QRectF(0, 0, target->width(), target->height()));
+}
+
+// Far beyond any shadow a sane scale makes; keeps the padding below in the int range.
+constexpr double kMaxBlur = 1 << 20;
+
 // Paints into an offscreen layer in device pixels, then puts the layer's blurred shadow and the
 // layer itself into the painter, so the shadow falls once under the whole mark.
 void withShadow(QPainter& painter, const QRectF& userBounds, double s,
@@ -130,18 +141,24 @@ void withShadow(QPainter& painter, const QRectF& userBounds, double s,
     const QPointF offset = device.map(QPointF(0, s)) - origin;
     const QPointF blurVector = device.map(QPointF(3 * s, 0)) - origin;
     const double blur = std::hypot(blurVector.x(), blurVector.y());
-    const int pad = static_cast<int>(std::ceil(1.5 * blur)) + 2;
-    QRect area = device.mapRect(userBounds).toAlignedRect().adjusted(-pad, -pad, pad, pad);
-    if (const QPaintDevice* target = painter.device()) {
-        const int margin =
-            pad + static_cast<int>(std::ceil(std::abs(offset.y()) + std::abs(offset.x())));
-        const QRect reach(-margin, -margin, target->width() + 2 * margin,
-                          target->height() + 2 * margin);
-        area = area.intersected(reach);
-    }
-    if (area.isEmpty()) {
+    const QPaintDevice* target = painter.device();
+    const QRectF mapped = device.mapRect(userBounds);
+    if (target == nullptr || !std::isfinite(blur) || blur > kMaxBlur ||
+        !std::isfinite(offset.x()) || !std::isfinite(offset.y()) || !isFinite(mapped.topLeft()) ||
+        !isFinite(mapped.bottomRight())) {
         return;
     }
+    // Clipped to what can reach the target in floating point first: marks may lie far beyond
+    // the int range, and integer rectangles are made only from what is left.
+    const double pad = std::ceil(1.5 * blur) + 2;
+    const double margin = pad + std::ceil(std::abs(offset.y()) + std::abs(offset.x()));
+    const QRectF reach(-margin, -margin, target->width() + 2 * margin,
+                       target->height() + 2 * margin);
+    const QRectF clipped = mapped.adjusted(-pad, -pad, pad, pad).intersected(reach);
+    if (clipped.isEmpty()) {
+        return;
+    }
+    const QRect area = clipped.toAlignedRect();
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) {
         return;
@@ -220,10 +237,11 @@ void drawShape(QPainter& painter, const AnnotationMark& mark, double s) {
 
 void drawNumber(QPainter& painter, const AnnotationMark& mark, std::int64_t value, double s) {
     const QPointF c = mark.start;
-    if (!isFinite(c)) {
+    const double outer = 21 * s;
+    if (!isFinite(c) ||
+        !reachesTarget(painter, QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer))) {
         return;
     }
-    const double outer = 21 * s;
     withShadow(painter, QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer), s,
                [&](QPainter& p) {
                    QPainterPath disc;
@@ -335,6 +353,9 @@ bool draw(QPainter& painter, const QImage& image, const QList<AnnotationMark>& m
             continue;
         }
         const QRectF box = mark.rect();
+        if (!reachesTarget(painter, box)) {
+            continue;
+        }
         const double radius = std::min({box.width() / 2, box.height() / 2, 3 * s});
         QPainterPath rounded;
         rounded.setFillRule(Qt::WindingFill);

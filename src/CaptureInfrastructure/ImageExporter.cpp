@@ -2,6 +2,7 @@
 
 #include "CaptureInfrastructure/ConversionAudit.h"
 #include "CaptureInfrastructure/JpegEncoder.h"
+#include "CaptureInfrastructure/JpegIntegrity.h"
 #include "CaptureInfrastructure/PngEncoder.h"
 #include "CaptureInfrastructure/WebPCodec.h"
 
@@ -341,7 +342,8 @@ ImageExportResult<QImage> decode(const QByteArray& bytes, ImageFormat format,
             !endsWith(bytes, "\0\0\0\0IEND\xae\x42\x60\x82", 12)) {
             return ImageExportError::decodingFailed;
         }
-    } else if (!bytes.startsWith("\xff\xd8\xff") || !endsWith(bytes, "\xff\xd9", 2)) {
+    } else if (!bytes.startsWith("\xff\xd8\xff") || !endsWith(bytes, "\xff\xd9", 2) ||
+               !jpegDecodesCleanly(bytes)) {
         return ImageExportError::decodingFailed;
     }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 namespace vimble {
@@ -306,6 +307,38 @@ TEST(AnnotationRasterizerTest, InvalidShapesAreSkipped) {
     const QImage image = filled(100, 100, grey);
     EXPECT_EQ(rendered(image, {mark(T::rectangle, {10, 10}, {11.5, 60})}, 1), image);
     EXPECT_EQ(rendered(image, {mark(T::line, {10, 10}, {11, 11})}, 1), image);
+}
+
+// Coordinates far beyond any picture (a document edited by hand, a dragged point gone wild) are
+// clipped in floating point before any integer rectangle is made from them.
+TEST(AnnotationRasterizerTest, FarOffAndNonFiniteMarksDrawNothing) {
+    const QImage image = filled(100, 100, grey);
+    const double far = 3e9; // beyond the int range
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const AnnotationTool tool : {T::arrow, T::line, T::rectangle, T::ellipse, T::number,
+                                      T::text, T::highlight, T::redact}) {
+        SCOPED_TRACE(rawValue(tool).toStdString());
+        for (const auto& [start, end] : std::initializer_list<std::pair<QPointF, QPointF>>{
+                 {{far, far}, {far + 50, far + 50}},
+                 {{-far, -far}, {-far + 50, -far + 50}},
+                 {{1e300, 10}, {1e300, 60}},
+                 {{inf, 10}, {20, 60}},
+                 {{nan, 10}, {20, 60}}}) {
+            AnnotationMark m = mark(tool, start, end);
+            m.text = QStringLiteral("far");
+            EXPECT_EQ(rendered(image, {m}, 1), image) << start.x() << ", " << end.x();
+        }
+    }
+}
+
+TEST(AnnotationRasterizerTest, MarkReachingFarBeyondThePictureDrawsItsVisiblePart) {
+    const QImage image = filled(100, 100, grey);
+    const QImage out = rendered(image, {mark(T::line, {-3e9, 50}, {3e9, 50})}, 1);
+    for (int x : {1, 50, 98}) {
+        EXPECT_TRUE(near(out.pixel(x, 50), AnnotationRasterizer::color(AnnotationColor::red)))
+            << "at " << x;
+    }
 }
 
 // Dark words on white, big enough to be found again by their dark pixels.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <latch>
@@ -44,7 +45,7 @@ QByteArray movieBytes() {
                      12);
     bytes.reserve(3 * 1'048'576 + 1000);
     for (int i = 0; bytes.size() < 3 * 1'048'576 + 1000; ++i) {
-        bytes.append(static_cast<char>((i * 7919) >> 3));
+        bytes.append(static_cast<char>((static_cast<std::uint32_t>(i) * 7919U) >> 3));
     }
     return bytes;
 }

@@ -35,6 +35,21 @@ QByteArray tooWidePng() {
     return encodePng({row.constBits(), row.width(), row.height(), layout}).value();
 }
 
+// libjpeg reads these as warnings and fills in grey; they are no complete picture.
+QByteArray withHalfScan(const QByteArray& jpeg) {
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    return jpeg.left(scan + (jpeg.size() - scan) / 2) + "\xff\xd9";
+}
+
+QByteArray withDamagedScan(QByteArray jpeg) {
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    const qsizetype middle = scan + (jpeg.size() - scan) / 2;
+    // A marker in the middle of the entropy-coded data ends the scan early.
+    jpeg[middle] = '\xff';
+    jpeg[middle + 1] = '\xd0';
+    return jpeg;
+}
+
 struct CompletenessCase {
     const char* name;
     ImageFormat format;
@@ -78,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                          [] { return jpeg().chopped(2); }, failed},
         CompletenessCase{"jpeg cut in half", ImageFormat::jpeg,
                          [] { return jpeg().left(jpeg().size() / 2); }, failed},
+        CompletenessCase{"jpeg missing half its scan but ending in its end marker",
+                         ImageFormat::jpeg, [] { return withHalfScan(jpeg()); }, failed},
+        CompletenessCase{"jpeg with a damaged scan", ImageFormat::jpeg,
+                         [] { return withDamagedScan(jpeg()); }, failed},
         CompletenessCase{"webp", ImageFormat::webp, webp, std::nullopt},
         CompletenessCase{"webp riff size one more", ImageFormat::webp,
                          [] { return withRiffSize(webp(), 1); }, failed},

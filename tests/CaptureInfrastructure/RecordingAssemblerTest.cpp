@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace vimble {
@@ -132,10 +134,16 @@ TEST_F(RecordingAssemblerTest, SegmentWithoutAudioKeepsLaterAudioInStep) {
     ASSERT_EQ(starts.size(), 3u);
     ASSERT_EQ(movie.audio.size(), 1u);
     const auto& audio = movie.audio[0];
-    // No hole that a player would close up: the silent stretch holds audio frames too.
+    // No hole that a player would close up: the silent stretch holds audio frames too, each about
+    // one frame long (one sample stretched over the gap is no silence to players and editors; the
+    // last silent frame may take up what is left of the gap).
     for (size_t i = 1; i < audio.size(); ++i) {
         EXPECT_LT(audio[i].ptsSeconds - audio[i - 1].endSeconds, kAudioFrameSeconds)
             << "at " << audio[i].ptsSeconds;
+    }
+    for (const test::PacketFacts& packet : audio) {
+        EXPECT_LT(packet.endSeconds - packet.ptsSeconds, 2 * kAudioFrameSeconds)
+            << "at " << packet.ptsSeconds;
     }
     // The third segment's audio comes whole and starts with its video.
     const test::MovieFacts source = test::readMovie(third);
@@ -297,6 +305,28 @@ TEST_F(RecordingAssemblerTest, CancellingWhileCopyingRemovesThePartialMovie) {
     EXPECT_EQ(result, AssemblyFailure(AssemblyCancelled{}));
     EXPECT_TRUE(movieExistedWhenCancelled);
     EXPECT_FALSE(fs::exists(m_out));
+}
+
+// Another file put at the output's path while the join runs is not ours: a failed join
+// removes only the file it made.
+TEST_F(RecordingAssemblerTest, FailedJoinNeverRemovesAFileThatReplacedItsOutput) {
+    const std::vector<fs::path> segments{segment("a.mp4", {.videoSeconds = 2}),
+                                         segment("b.mp4", {.videoSeconds = 2})};
+    const fs::path theirs = m_dir / "theirs.mp4";
+    bool replaced = false;
+    const AssemblyResult result = join(segments, [&] {
+        if (!replaced && fs::exists(m_out)) {
+            std::ofstream(theirs) << "their movie";
+            fs::rename(theirs, m_out);
+            replaced = true;
+        }
+        return replaced;
+    });
+
+    EXPECT_EQ(result, AssemblyFailure(AssemblyCancelled{}));
+    ASSERT_TRUE(replaced);
+    std::ifstream in(m_out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "their movie");
 }
 
 TEST_F(RecordingAssemblerTest, BackgroundJoinReportsOnTheCallersThread) {
