@@ -28,6 +28,18 @@ else
     failures=$((failures + 1))
 fi
 
+# A title is outside text: its control characters come out escaped, one line per window still.
+panel=$(xdotool search --name '^panel$' | head -n 1)
+xdotool set_window --name $'pa\nnel\\\t' "$panel"
+renamed=$("$tool" x11 windows)
+if grep -Fq -- ' pa\nnel\\\t' <<<"$renamed" &&
+    [[ $(wc -l <<<"$renamed") == $(wc -l <<<"$windows") ]]; then
+    echo "ok   title escaped"
+else
+    echo "FAIL title escaped: $renamed"
+    failures=$((failures + 1))
+fi
+
 # PNG width and height sit at bytes 16..23.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }
 expect_status "grab odd rectangle" 0 "$tool" x11 grab --rect 5,7,33,17 "$out/rect.png"

@@ -48,11 +48,42 @@ int screens(XcbConnection& connection, QTextStream& out) {
     return 0;
 }
 
+// A title is outside text: control characters would break the one line per window.
+QString escaped(const QString& title) {
+    QString text;
+    text.reserve(title.size());
+    for (const QChar c : title) {
+        switch (c.unicode()) {
+        case '\\':
+            text += QLatin1String("\\\\");
+            continue;
+        case '\n':
+            text += QLatin1String("\\n");
+            continue;
+        case '\r':
+            text += QLatin1String("\\r");
+            continue;
+        case '\t':
+            text += QLatin1String("\\t");
+            continue;
+        default:
+            break;
+        }
+        const bool lineBreak = c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        if (c.category() == QChar::Other_Control || lineBreak) {
+            text += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 int windows(XcbConnection& connection, QTextStream& out) {
     for (const X11Window& window : X11Windows(connection).windows()) {
         out << window.id << ' ' << rectText(window.frame) << ' ' << window.pid << ' '
-            << window.layer << ' ' << QString::number(window.alpha, 'g', 3) << ' ' << window.title
-            << '\n';
+            << window.layer << ' ' << QString::number(window.alpha, 'g', 3) << ' '
+            << escaped(window.title) << '\n';
     }
     return 0;
 }
