@@ -31,9 +31,8 @@ protected:
         return makeStore(folder, quotaBytes, quotaKeys);
     }
 
-    std::unique_ptr<FolderKeyValueStore> makeStore(const fs::path& at,
-                                                   qint64 quotaBytes = 1024 * 1024,
-                                                   int quotaKeys = 1024) {
+    std::unique_ptr<FolderKeyValueStore>
+    makeStore(const fs::path& at, qint64 quotaBytes = 1024 * 1024, int quotaKeys = 1024) {
         FolderKeyValueStore::Options options;
         options.folder = qpath(at);
         options.quotaBytes = quotaBytes;
