@@ -306,6 +306,16 @@ QSizeF textSize(const QString& text, double fontSize) {
     return {line.width, line.ascent + line.descent};
 }
 
+QFont textFont(double fontSize) {
+    QFont font = referenceFont();
+    font.setPixelSize(std::isfinite(fontSize) ? qRound(std::clamp(fontSize, 1.0, 4096.0)) : 1);
+    return font;
+}
+
+double textAscent(double fontSize) {
+    return measure(QString(), fontSize).ascent;
+}
+
 bool draw(QPainter& painter, const QImage& image, const QList<AnnotationMark>& marks,
           const PixelationLayerPtr& preparedLayer, double scale) {
     const double s = AnnotationStyle(scale).scale();

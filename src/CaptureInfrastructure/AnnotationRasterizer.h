@@ -4,6 +4,7 @@
 #include "VimbleCore/AnnotationMark.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QSizeF>
@@ -26,5 +27,10 @@ bool draw(QPainter& painter, const QImage& image, const QList<AnnotationMark>& m
 
 // Typographic width, and ascent plus descent, of one line in the bold font of that size.
 [[nodiscard]] QSizeF textSize(const QString& text, double fontSize);
+
+// The same bold font at the nearest whole pixel size (at least 1), for a widget that edits text
+// marks in place, and the exact ascent of that font at a fractional size.
+[[nodiscard]] QFont textFont(double fontSize);
+[[nodiscard]] double textAscent(double fontSize);
 
 } // namespace vimble::AnnotationRasterizer

@@ -20,6 +20,9 @@ std::map<QString, DevCommand>& commands();
 // Subcommands that draw text get a QGuiApplication (offscreen unless a platform is chosen).
 std::set<QString>& guiCommands();
 
+// Subcommands that open widgets get a QApplication on the session's own display.
+std::set<QString>& widgetCommands();
+
 // Registers a subcommand at start-up: static const Registration r{"name", {usage, run}};
 struct Registration {
     Registration(const QString& name, DevCommand command) {

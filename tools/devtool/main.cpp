@@ -2,6 +2,7 @@
 
 #include "DevCommand.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -20,17 +21,28 @@ std::set<QString>& guiCommands() {
     return names;
 }
 
+std::set<QString>& widgetCommands() {
+    static std::set<QString> names;
+    return names;
+}
+
 } // namespace vimble::devtool
 
 int main(int argc, char** argv) {
-    const bool gui =
-        argc > 1 && vimble::devtool::guiCommands().contains(QString::fromLocal8Bit(argv[1]));
+    const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool widgets = vimble::devtool::widgetCommands().contains(command);
+    const bool gui = vimble::devtool::guiCommands().contains(command);
     if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    const std::unique_ptr<QCoreApplication> application =
-        gui ? std::make_unique<QGuiApplication>(argc, argv)
-            : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (widgets) {
+        application = std::make_unique<QApplication>(argc, argv);
+    } else if (gui) {
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication& app = *application;
     QTextStream out(stdout);
     QTextStream err(stderr);
