@@ -61,7 +61,7 @@ expect_reply "a moved mark keeps its size" "{\"marks\":[$moved,$step],\"crop\":n
 # A drag that ends outside the window stops at the image's edge.
 send "tool line"
 drag 600 500 1300 0
-line=$(mark line pink '[600,500]' '[800,0]' '')
+line=$(mark line blue '[600,500]' '[800,0]' '')
 expect_reply "a drag leaving the window is clamped" \
     "{\"marks\":[$moved,$step,$line],\"crop\":null,\"undo\":4}" dump
 
