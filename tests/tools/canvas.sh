@@ -26,8 +26,23 @@ expect_reply() {
     expect_output "$1" "$2" reply
 }
 
+# expect_dump NAME EXPECTED: the dump, asked again while pointer input may still be on its way
+# (the window manager can hold a click a moment); fails with the last answer after a minute.
+expect_dump() {
+    local answer=""
+    for _ in $(seq 1 600); do
+        send dump
+        answer=$(reply)
+        # An empty answer: the canvas has gone or stopped answering.
+        [[ "$answer" == "$2" || -z "$answer" ]] && break
+        sleep 0.1
+    done
+    expect_output "$1" "$2" printf '%s\n' "$answer"
+}
+
 expect_output "ready" "ready" reply
 wid=$(xdotool search --sync --onlyvisible --name '^canvas$' | head -n 1)
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
 
 # drag X0 Y0 X1 Y1: a press, two steps and a release, in window coordinates.
 drag() {
@@ -44,35 +59,36 @@ box=$(mark rectangle pink '[100,100]' '[300,250]' '')
 
 send "tool rectangle"
 drag 350 300 450 375
-expect_reply "drag draws at the mapped pixels" "{\"marks\":[$box],\"crop\":null,\"undo\":1}" dump
+expect_dump "drag draws at the mapped pixels" "{\"marks\":[$box],\"crop\":null,\"undo\":1}"
 
 send "tool number"
 send "color blue"
 click 500 450
 step=$(mark number blue '[400,400]' '[400,400]' ',"number":1')
-expect_reply "click adds a numbered step" "{\"marks\":[$box,$step],\"crop\":null,\"undo\":2}" dump
+expect_dump "click adds a numbered step" "{\"marks\":[$box,$step],\"crop\":null,\"undo\":2}"
 
 # Grab the rectangle by its left edge and move it 40 x 20 pixels: same size.
 send "tool arrow"
 drag 350 340 370 350
 moved=$(mark rectangle pink '[140,120]' '[340,270]' '')
-expect_reply "a moved mark keeps its size" "{\"marks\":[$moved,$step],\"crop\":null,\"undo\":3}" dump
+expect_dump "a moved mark keeps its size" "{\"marks\":[$moved,$step],\"crop\":null,\"undo\":3}"
 
 # A drag that ends outside the window stops at the image's edge.
 send "tool line"
 drag 600 500 1300 0
 line=$(mark line blue '[600,500]' '[800,0]' '')
-expect_reply "a drag leaving the window is clamped" \
-    "{\"marks\":[$moved,$step,$line],\"crop\":null,\"undo\":4}" dump
+expect_dump "a drag leaving the window is clamped" \
+    "{\"marks\":[$moved,$step,$line],\"crop\":null,\"undo\":4}"
 
-# The right handle of the crop sits at (800, 300), view (700, 400).
+# The right handle of the crop sits at (800, 300), view (700, 400). The window is active by now,
+# so the drag reaches the canvas before the next command line.
 send "crop begin"
 drag 700 400 600 410
 send "crop apply"
-expect_reply "right handle and apply" "{\"marks\":[$moved,$step,$line],\"crop\":[0,0,600,600],\"undo\":5}" dump
+expect_dump "right handle and apply" "{\"marks\":[$moved,$step,$line],\"crop\":[0,0,600,600],\"undo\":5}"
 send "render $work/out.png"
 # Commands run in order: once this answer is in, the file is written.
-expect_reply "render leaves the document" "{\"marks\":[$moved,$step,$line],\"crop\":[0,0,600,600],\"undo\":5}" dump
+expect_dump "render leaves the document" "{\"marks\":[$moved,$step,$line],\"crop\":[0,0,600,600],\"undo\":5}"
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }
 expect_output "rendered size" "600x600" png_size "$work/out.png"
 
@@ -80,7 +96,7 @@ expect_reply "unknown command" "error: spin 3" "spin 3"
 expect_reply "bad tool" "error: tool circle" "tool circle"
 send "undo"
 send "delete"
-expect_reply "undo removes the crop" "{\"marks\":[$moved,$step,$line],\"crop\":null,\"undo\":4}" dump
+expect_dump "undo removes the crop" "{\"marks\":[$moved,$step,$line],\"crop\":null,\"undo\":4}"
 send quit
 wait "$CANVAS_PID" || true
 finish
