@@ -27,10 +27,10 @@ expect_reply() {
 }
 
 # expect_dump NAME EXPECTED: the dump, asked again while pointer input may still be on its way
-# (the window manager can hold a click a moment); fails with the last answer after a minute.
+# (the window manager can hold a click a moment); fails with the last answer after half a minute.
 expect_dump() {
     local answer=""
-    for _ in $(seq 1 600); do
+    for _ in $(seq 1 300); do
         send dump
         answer=$(reply)
         # An empty answer: the canvas has gone or stopped answering.

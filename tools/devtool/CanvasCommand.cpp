@@ -211,6 +211,11 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     while (!surface.windowHandle() || !surface.windowHandle()->isExposed()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
+    // Pointer input is reliable once the window manager has made the window active; a session
+    // without one never does, so the wait is bounded (about 200 rounds of the event loop).
+    for (int round = 0; round < 200 && !surface.isActiveWindow(); ++round) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
     out << "ready\n";
     out.flush();
 
