@@ -1,0 +1,28 @@
+#pragma once
+
+#include "VimbleCore/SystemShortcutWatch.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vimble {
+
+// The desktop events that decide when its shortcut settings are read again: which application is
+// in front, the screens going to sleep and waking, the login session switched away and back, the
+// machine waking, and this application becoming active. Events arrive on the main thread.
+class DesktopEventSource {
+public:
+    using Handler = std::function<void(const SystemShortcutWatch::Event& event)>;
+
+    virtual ~DesktopEventSource() = default;
+
+    // Starts delivering events to `handler` until stop().
+    virtual void start(Handler handler) = 0;
+    virtual void stop() = 0;
+    // The application in front now, by its identifier, or none when unknown.
+    [[nodiscard]] virtual std::optional<QString> frontAppID() const = 0;
+};
+
+} // namespace vimble

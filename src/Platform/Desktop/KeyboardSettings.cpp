@@ -1,0 +1,20 @@
+#include "Platform/Desktop/KeyboardSettings.h"
+
+#include "Platform/Log/Log.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace vimble::KeyboardSettings {
+
+bool open() {
+    const bool started =
+        QProcess::startDetached(QString::fromLatin1(settingsAppID), {QStringLiteral("keyboard")});
+    if (!started) {
+        qCWarning(lcApp) << "The desktop's keyboard settings could not be opened";
+    }
+    return started;
+}
+
+} // namespace vimble::KeyboardSettings

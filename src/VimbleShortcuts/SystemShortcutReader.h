@@ -1,0 +1,31 @@
+#pragma once
+
+#include "VimbleCore/SystemShortcut.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <set>
+
+namespace vimble::SystemShortcutReader {
+
+// Where the desktop keeps its own screenshot shortcuts.
+inline const QString schemaId = QStringLiteral("org.gnome.shell.keybindings");
+inline const QStringList keys = {QStringLiteral("screenshot"), QStringLiteral("screenshot-window"),
+                                 QStringLiteral("show-screenshot-ui"),
+                                 QStringLiteral("show-screen-recording-ui")};
+
+// One accelerator as the desktop writes it ("<Primary><Shift>4": modifier names in angle
+// brackets, any case, then a keysym name), or none when it is unparsable or its key has no place
+// among ours. Modifiers we do not bind are dropped, as the model drops their bits.
+[[nodiscard]] std::optional<SystemShortcut> parse(const QString& accelerator);
+
+// The desktop's enabled screenshot shortcuts; none when they could not be read at all (no such
+// settings schema), which is not the same as an empty set.
+[[nodiscard]] std::optional<std::set<SystemShortcut>> read();
+
+// Opens the desktop's keyboard settings.
+void openKeyboardSettings();
+
+} // namespace vimble::SystemShortcutReader
