@@ -149,10 +149,12 @@ void ShortcutSettings::refreshSystemConflicts() {
     }
     const auto enabled = m_readSystemShortcuts();
     if (!enabled) {
+        m_systemShortcutsKnown.set(false, this, &ShortcutSettings::systemShortcutsKnownChanged);
         return;
     }
     m_systemConflicts.set(SystemShortcutConflicts::actions(bindings(), *enabled), this,
                           &ShortcutSettings::systemConflictsChanged);
+    m_systemShortcutsKnown.set(true, this, &ShortcutSettings::systemShortcutsKnownChanged);
 }
 
 void ShortcutSettings::start(ShortcutRegistering::Perform perform) {

@@ -51,6 +51,9 @@ public:
         return m_systemConflicts.get();
     }
     [[nodiscard]] std::set<CaptureAction> allConflicts() const;
+    // Whether the last read of the desktop's shortcuts worked: until then systemConflicts() says
+    // nothing about the desktop, and must not pass for "no clash".
+    [[nodiscard]] bool systemShortcutsKnown() const { return m_systemShortcutsKnown.get(); }
     [[nodiscard]] bool enabled() const { return m_enabled.get(); }
 
     // Every assignment stores the value locally, also an unchanged one; a change goes to the
@@ -80,6 +83,7 @@ signals:
     void editingActionChanged(std::optional<vimble::CaptureAction> action);
     void conflictsChanged(const std::set<vimble::CaptureAction>& conflicts);
     void systemConflictsChanged(const std::set<vimble::CaptureAction>& conflicts);
+    void systemShortcutsKnownChanged(bool known);
     void enabledChanged(bool enabled);
 
 private:
@@ -92,6 +96,7 @@ private:
     ObservableValue<std::optional<CaptureAction>> m_editingAction;
     ObservableValue<std::set<CaptureAction>> m_conflicts;
     ObservableValue<std::set<CaptureAction>> m_systemConflicts;
+    ObservableValue<bool> m_systemShortcutsKnown{false};
     ObservableValue<bool> m_enabled{true};
     SystemShortcutReading m_readSystemShortcuts;
     UserDefaults& m_defaults;

@@ -77,10 +77,10 @@ std::optional<SystemShortcut> parse(const QString& accelerator) {
     return SystemShortcut(*keyCode, modifiers);
 }
 
-std::optional<std::set<SystemShortcut>> read() {
+Result<std::set<SystemShortcut>, SystemShortcutReadError> read() {
     const auto values = GSettingsReader::stringLists(schemaId, keys);
     if (!values) {
-        return std::nullopt;
+        return SystemShortcutReadError::unreadable;
     }
     std::set<SystemShortcut> shortcuts;
     for (const auto& [key, accelerators] : *values) {

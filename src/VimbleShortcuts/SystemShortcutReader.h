@@ -1,6 +1,8 @@
 #pragma once
 
+#include "VimbleCore/Result.h"
 #include "VimbleCore/SystemShortcut.h"
+#include "VimbleShortcuts/SystemShortcutReading.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,9 +23,9 @@ inline const QStringList keys = {QStringLiteral("screenshot"), QStringLiteral("s
 // among ours. Modifiers we do not bind are dropped, as the model drops their bits.
 [[nodiscard]] std::optional<SystemShortcut> parse(const QString& accelerator);
 
-// The desktop's enabled screenshot shortcuts; none when they could not be read at all (no such
-// settings schema), which is not the same as an empty set.
-[[nodiscard]] std::optional<std::set<SystemShortcut>> read();
+// The desktop's enabled screenshot shortcuts; `unreadable` when they could not be read at all (no
+// such settings schema), which is not the same as an empty set.
+[[nodiscard]] Result<std::set<SystemShortcut>, SystemShortcutReadError> read();
 
 // Opens the desktop's keyboard settings.
 void openKeyboardSettings();

@@ -417,16 +417,36 @@ TEST(ShortcutSettings, SystemConflictsFollowTheBindingsAndSurviveAFailedRead) {
             return std::set{SystemShortcut(13, 0x1800)};
         },
         CaptureShortcuts::factory(keys));
+    std::vector<bool> knownChanges;
+    QObject::connect(&settings, &ShortcutSettings::systemShortcutsKnownChanged, &settings,
+                     [&](bool known) { knownChanges.push_back(known); });
     EXPECT_TRUE(settings.systemConflicts().empty());
+    EXPECT_TRUE(settings.systemShortcutsKnown());
     settings.setShortcut(CaptureShortcut(13, 0x1800), kWindow);
     EXPECT_EQ(settings.systemConflicts(), Actions{kWindow});
 
     readable = false;
     settings.setShortcut(CaptureShortcut(13, 0x1800), kArea);
     EXPECT_EQ(settings.systemConflicts(), Actions{kWindow}) << "an unreadable desktop is no news";
+    EXPECT_FALSE(settings.systemShortcutsKnown());
     readable = true;
     settings.refreshSystemConflicts();
     EXPECT_EQ(settings.systemConflicts(), Actions{kArea});
+    EXPECT_TRUE(settings.systemShortcutsKnown());
+    EXPECT_EQ(knownChanges, (std::vector<bool>{false, true}));
+}
+
+TEST(ShortcutSettings, ADesktopNeverReadIsNotKnownToBeFree) {
+    InMemoryUserDefaults defaults;
+    FakeHotKeys keys;
+    ShortcutSettings settings(
+        defaults, nullptr,
+        []() -> Result<std::set<SystemShortcut>, SystemShortcutReadError> {
+            return SystemShortcutReadError::unreadable;
+        },
+        CaptureShortcuts::factory(keys));
+    EXPECT_TRUE(settings.systemConflicts().empty());
+    EXPECT_FALSE(settings.systemShortcutsKnown());
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F(ReaderTest, ReadsWhatAnotherProcessSetAndSkipsKeysOfAnotherType) {
 
     // screenshot holds Print only; screenshot-window is a plain string ("<Primary><Shift>5") and
     // is skipped; show-screen-recording-ui is missing from this schema.
-    ASSERT_TRUE(shortcuts.has_value());
+    ASSERT_TRUE(shortcuts);
     EXPECT_EQ(*shortcuts, (std::set<SystemShortcut>{{21, 0x300}, {20, 0x1000}}));
 }
 

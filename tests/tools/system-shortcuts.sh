@@ -51,38 +51,50 @@ xdotool windowactivate --sync "$other_id"
 
 "$tool" system-shortcuts watch --timeout 600 >"$out/watch.txt" &
 watcher=$!
-wait_for_line "$out/watch.txt" '^[0-9]+ front other$' || true
-sleep 0.5
+# No line marks the watcher ready; one that starts late sees the settings in front and polls too.
+sleep 2
 xdotool windowactivate --sync "$settings_id"
-wait_for_line "$out/watch.txt" '^[0-9]+ front gnome-control-center$' || true
-# Three reads of the poll.
 for _ in $(seq 1 600); do
     (($(read_times "$out/watch.txt" | wc -l) >= 3)) && break
-    sleep 0.05
+    sleep 0.1
 done
-front_at=$(awk '$2 == "front" && $3 == "gnome-control-center" {print $1; exit}' "$out/watch.txt")
-times=$(read_times "$out/watch.txt")
-if [[ -n "$front_at" ]] && (($(wc -l <<<"$times") >= 3)) &&
-    awk -v start="$front_at" 'BEGIN {prev = start} {if ($1 - prev < 1500) exit 1; prev = $1}' \
-        <<<"$times"; then
+if (($(read_times "$out/watch.txt" | wc -l) >= 3)) &&
+    read_times "$out/watch.txt" | awk 'NR > 1 && $1 - prev < 1500 {exit 1} {prev = $1}'; then
     echo "ok   settings in front polls about every 2 s"
 else
-    echo "FAIL settings in front polls: $(cat "$out/watch.txt")"
+    echo "FAIL settings in front polls: $(tr '\n' ' ' <"$out/watch.txt")"
     failures=$((failures + 1))
 fi
 
-before=$(read_times "$out/watch.txt" | wc -l)
 xdotool windowactivate --sync "$other_id"
 wait_for_line "$out/watch.txt" '^[0-9]+ front other$' || true
 sleep 4.5
-after=$(read_times "$out/watch.txt" | wc -l)
-# The poll may have fired once between the two counts; leaving adds one read and then none.
-if ((after - before >= 1 && after - before <= 2)) && [[ "$(tail -1 "$out/watch.txt")" =~ \ read$ ]]; then
+# Reads after the settings left the front: one at once, then none.
+reads_after=$(awk '$2 == "front" {left = ($3 != "gnome-control-center"); if (left && !seen) {seen = 1; n = 0}}
+    $2 == "read" && seen {n++} END {print n + 0}' "$out/watch.txt")
+if [[ "$reads_after" == 1 ]]; then
     echo "ok   leaving the settings reads once and stops"
 else
-    echo "FAIL leaving the settings: $(cat "$out/watch.txt")"
+    echo "FAIL leaving the settings: $reads_after reads: $(tr '\n' ' ' <"$out/watch.txt")"
     failures=$((failures + 1))
 fi
-kill "$watcher" "$other" "$settings" 2>/dev/null || true
+kill "$watcher" 2>/dev/null || true
 wait "$watcher" 2>/dev/null || true
+
+# The application's wiring: with the settings in front, a key the desktop takes shows as a clash.
+gsettings set org.gnome.shell.keybindings show-screenshot-ui "['Print']"
+"$tool" shortcuts run --timeout 600 >"$out/run.txt" &
+runner=$!
+wait_for_line "$out/run.txt" '^system-conflicts -$' || true
+xdotool windowactivate --sync "$settings_id"
+sleep 0.5
+gsettings set org.gnome.shell.keybindings show-screenshot-ui "['<Primary><Shift>4']"
+if wait_for_line "$out/run.txt" '^system-conflicts area$'; then
+    echo "ok   a key taken while the settings are in front shows as a clash"
+else
+    echo "FAIL no clash shown: $(cat "$out/run.txt")"
+    failures=$((failures + 1))
+fi
+kill "$runner" "$other" "$settings" 2>/dev/null || true
+wait "$runner" 2>/dev/null || true
 finish

@@ -5,6 +5,9 @@
 #include "DevCommand.h"
 
 #include "OrlinPreferences/PreferenceSync.h"
+#include "Platform/Async/ContinuousClock.h"
+#include "Platform/Desktop/KeyboardSettings.h"
+#include "Platform/Desktop/LinuxDesktopEvents.h"
 #include "Platform/HotKeys/HotKeyDispatching.h"
 #include "Platform/Storage/FileUserDefaults.h"
 #include "Platform/Storage/FolderKeyValueStore.h"
@@ -13,6 +16,8 @@
 #include "VimblePreferences/CloudPreferencesPersistence.h"
 #include "VimbleShortcuts/CaptureShortcuts.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
+#include "VimbleShortcuts/SystemShortcutReader.h"
+#include "VimbleShortcuts/SystemShortcutWatcher.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -74,11 +79,8 @@ struct Stack {
         , hotKeys(connection ? std::unique_ptr<HotKeyDispatching>(
                                    std::make_unique<X11HotKeys>(*connection))
                              : std::make_unique<DisconnectedHotKeys>())
-        // The desktop's own shortcuts are not read here.
-        , settings(
-              *defaults, sync.get(),
-              [] { return Result<std::set<SystemShortcut>, SystemShortcutReadError>({}); },
-              CaptureShortcuts::factory(*hotKeys)) {}
+        , settings(*defaults, sync.get(), &SystemShortcutReader::read,
+                   CaptureShortcuts::factory(*hotKeys)) {}
 
     std::unique_ptr<FileUserDefaults> defaults;
     FolderKeyValueStore store;
@@ -107,7 +109,7 @@ std::optional<double> parseTimeout(const QStringList& args) {
     return seconds;
 }
 
-int runHotKeys(Stack& stack, double timeoutS, QTextStream& out) {
+int runHotKeys(Stack& stack, XcbConnection* connection, double timeoutS, QTextStream& out) {
     ShortcutSettings& settings = stack.settings;
     const auto line = [&out](const QString& text) {
         out << text << '\n';
@@ -138,9 +140,15 @@ int runHotKeys(Stack& stack, double timeoutS, QTextStream& out) {
                      [&](const std::set<CaptureAction>& actions) {
                          line(QStringLiteral("system-conflicts ") + actionsText(actions));
                      });
+    // The desktop's shortcuts are read again when the watcher says so, as in the application.
+    LinuxDesktopEvents desktop(connection);
+    SystemShortcutWatcher watcher(desktop, systemContinuousClock(),
+                                  QString::fromLatin1(KeyboardSettings::settingsAppID));
+    watcher.start([&settings] { settings.refreshSystemConflicts(); });
     QTimer::singleShot(static_cast<int>(timeoutS * 1000), QCoreApplication::instance(),
                        &QCoreApplication::quit);
     QCoreApplication::exec();
+    watcher.stop();
     // The end of the run is no change to report.
     QObject::disconnect(&settings, nullptr, nullptr, nullptr);
     settings.stop();
@@ -188,7 +196,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     Stack stack(std::move(defaults), connection.get());
     if (timeoutS) {
-        return runHotKeys(stack, *timeoutS, out);
+        return runHotKeys(stack, connection.get(), *timeoutS, out);
     }
     for (const auto& [action, shortcut] : assignments) {
         stack.settings.setShortcut(shortcut, action);
