@@ -140,15 +140,22 @@ int runHotKeys(Stack& stack, XcbConnection* connection, double timeoutS, QTextSt
                      [&](const std::set<CaptureAction>& actions) {
                          line(QStringLiteral("system-conflicts ") + actionsText(actions));
                      });
-    // The desktop's shortcuts are read again when the watcher says so, as in the application.
-    LinuxDesktopEvents desktop(connection);
-    SystemShortcutWatcher watcher(desktop, systemContinuousClock(),
-                                  QString::fromLatin1(KeyboardSettings::settingsAppID));
-    watcher.start([&settings] { settings.refreshSystemConflicts(); });
+    // The desktop's shortcuts are read again when the watcher says so, as in the application;
+    // without a display there is no desktop to follow.
+    std::optional<LinuxDesktopEvents> desktop;
+    std::optional<SystemShortcutWatcher> watcher;
+    if (connection != nullptr) {
+        desktop.emplace(connection);
+        watcher.emplace(*desktop, systemContinuousClock(),
+                        QString::fromLatin1(KeyboardSettings::settingsAppID));
+        watcher->start([&settings] { settings.refreshSystemConflicts(); });
+    }
     QTimer::singleShot(static_cast<int>(timeoutS * 1000), QCoreApplication::instance(),
                        &QCoreApplication::quit);
     QCoreApplication::exec();
-    watcher.stop();
+    if (watcher) {
+        watcher->stop();
+    }
     // The end of the run is no change to report.
     QObject::disconnect(&settings, nullptr, nullptr, nullptr);
     settings.stop();
