@@ -72,11 +72,20 @@ void expectOnlyValidCaptures(const fs::path& folder, bool leftoversAllowed) {
     EXPECT_EQ(captures, captureCount);
 }
 
+// Each run starts a writer process; 60 keep the test affordable on a small CI machine, and
+// VIMBLE_CRASH_RUNS asks for a long run (400 or more) when the writer changes.
+int crashRuns() {
+    bool ok = false;
+    const int runs = qEnvironmentVariableIntValue("VIMBLE_CRASH_RUNS", &ok);
+    return ok && runs > 0 ? runs : 60;
+}
+
 TEST(CrashTest, AWriterKilledAtRandomPointsLeavesOnlyCompleteCapturesAndSweepableLeftovers) {
     const fs::path folder = test::makeTempDir();
     QRandomGenerator random(20240307);
     int kills = 0;
-    for (int run = 0; run < 400; ++run) {
+    const int runs = crashRuns();
+    for (int run = 0; run < runs; ++run) {
         const pid_t child = startWriter(folder);
         ASSERT_GT(child, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(0, 30'000)));
