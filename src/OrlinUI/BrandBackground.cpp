@@ -1,0 +1,48 @@
+#include "OrlinUI/BrandBackground.h"
+
+#include "OrlinUI/Environment.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace vimble {
+
+std::array<BrandBackgroundRecipe::Triple, 3>
+BrandBackgroundRecipe::stops(bool isDark, double red, double green, double blue) {
+    const double base = isDark ? darkBase : lightBase;
+    const double strength = isDark ? darkStrength : lightStrength;
+    const auto mixed = [&](double share) {
+        return Triple{base + share * (red - base), base + share * (green - base),
+                      base + share * (blue - base)};
+    };
+    return {mixed(strength), mixed(strength * 0.5), Triple{base, base, base}};
+}
+
+BrandBackground::BrandBackground(QColor brand, QWidget* parent)
+    : QWidget(parent)
+    , m_brand(brand) {}
+
+void BrandBackground::setBrand(const QColor& brand) {
+    if (brand != m_brand) {
+        m_brand = brand;
+        update();
+    }
+}
+
+void BrandBackground::paintEvent(QPaintEvent*) {
+    const QColor brand = m_brand.toRgb();
+    const auto stops =
+        BrandBackgroundRecipe::stops(Environment::colorScheme(this) == ColorScheme::dark,
+                                     brand.redF(), brand.greenF(), brand.blueF());
+    QLinearGradient gradient(rect().topLeft(), QPointF(rect().right() + 1, rect().bottom() + 1));
+    const double locations[] = {0.0, 0.5, 1.0};
+    for (int i = 0; i < 3; ++i) {
+        gradient.setColorAt(locations[i], QColor::fromRgbF(static_cast<float>(stops[i][0]),
+                                                           static_cast<float>(stops[i][1]),
+                                                           static_cast<float>(stops[i][2])));
+    }
+    QPainter painter(this);
+    painter.fillRect(rect(), gradient);
+}
+
+} // namespace vimble

@@ -1,0 +1,109 @@
+#include "OrlinUI/KeyCaps.h"
+
+#include "OrlinUI/Environment.h"
+#include "OrlinUI/OrlinFont.h"
+#include "OrlinUI/PlatformColors.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace vimble {
+namespace {
+
+constexpr int spacing = 4;
+constexpr int minimumSide = 20;
+constexpr int padding = 8;
+constexpr qreal cornerRadius = 4;
+
+int graphemeCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+KeyCaps::KeyCaps(QStringList keys, QWidget* parent)
+    : QWidget(parent) {
+    roleFont(this, OrlinFont::keyCap);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setKeys(keys);
+}
+
+void KeyCaps::setKeys(const QStringList& keys) {
+    m_keys = keys;
+    setAccessibleName(keys.join(QLatin1Char(' ')));
+    updateGeometry();
+    update();
+}
+
+QSize KeyCaps::capSize(const QString& label, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const int inset = graphemeCount(label) < 2 ? 0 : padding;
+    const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(label))) + 2 * inset;
+    const int height = static_cast<int>(std::ceil(metrics.height()));
+    return {std::max(width, minimumSide), std::max(height, minimumSide)};
+}
+
+QList<QRect> KeyCaps::capRects() const {
+    QList<QRect> rects;
+    int x = 0;
+    int height = 0;
+    for (const QString& key : m_keys) {
+        const QSize size = capSize(key, font());
+        rects << QRect(QPoint(x, 0), size);
+        x += size.width() + spacing;
+        height = std::max(height, size.height());
+    }
+    // Caps of one row share the tallest cap's centre line.
+    for (QRect& rect : rects) {
+        rect.moveTop((height - rect.height()) / 2);
+    }
+    return rects;
+}
+
+QSize KeyCaps::sizeHint() const {
+    const QList<QRect> rects = capRects();
+    if (rects.isEmpty()) {
+        return {0, 0};
+    }
+    int height = 0;
+    for (const QRect& rect : rects) {
+        height = std::max(height, rect.height());
+    }
+    return {rects.last().right() + 1, height};
+}
+
+QList<LayoutPart> KeyCaps::layoutParts() const {
+    QList<LayoutPart> parts;
+    const QList<QRect> rects = capRects();
+    const QPoint offset((width() - sizeHint().width()) / 2, (height() - sizeHint().height()) / 2);
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        parts.append({QStringLiteral("cap%1").arg(i), QRectF(rects[i].translated(offset))});
+    }
+    return parts;
+}
+
+void KeyCaps::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = Environment::colorScheme(this);
+    const QList<LayoutPart> parts = layoutParts();
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QPainterPath cap;
+        cap.addRoundedRect(parts[i].rect, cornerRadius, cornerRadius);
+        painter.fillPath(cap, PlatformColors::quaternaryFill().in(scheme));
+        painter.setPen(PlatformColors::primary().in(scheme));
+        // Labels are shown verbatim.
+        painter.drawText(parts[i].rect, Qt::AlignCenter | Qt::TextSingleLine, m_keys[i]);
+    }
+}
+
+} // namespace vimble

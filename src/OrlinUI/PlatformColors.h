@@ -1,0 +1,23 @@
+#pragma once
+
+#include "OrlinUI/ColorScheme.h"
+
+namespace vimble {
+
+// The desktop's named colours, one constant per scheme (listed in this module's README). Every
+// other colour of the kit is built from these or stated by its view.
+namespace PlatformColors {
+
+// Text and symbols: near black on light, near white on dark.
+[[nodiscard]] const AdaptiveColor& primary();
+[[nodiscard]] const AdaptiveColor& orange();
+[[nodiscard]] const AdaptiveColor& red();
+// The desktop's selection and link colour.
+[[nodiscard]] const AdaptiveColor& accent();
+// The faint fill behind key caps.
+[[nodiscard]] const AdaptiveColor& quaternaryFill();
+// Window background, the base of translucent glass surfaces.
+[[nodiscard]] const AdaptiveColor& window();
+
+} // namespace PlatformColors
+} // namespace vimble

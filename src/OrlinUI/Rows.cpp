@@ -1,0 +1,118 @@
+#include "OrlinUI/Rows.h"
+
+#include "OrlinUI/BrandPalette.h"
+#include "OrlinUI/Environment.h"
+#include "OrlinUI/PlatformColors.h"
+#include "OrlinUI/Symbols.h"
+#include "OrlinUI/TextBlock.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace vimble {
+namespace {
+
+constexpr int leastHeight = 32;
+constexpr int symbolColumn = 20;
+constexpr int spacing = 8;
+constexpr int minimumGap = 8;
+
+} // namespace
+
+CompactRow::CompactRow(QString title, QString symbol, AdaptiveColor symbolColor, QWidget* trailing,
+                       QWidget* parent)
+    : QWidget(parent)
+    , m_title(std::move(title))
+    , m_symbol(std::move(symbol))
+    , m_symbolColor(std::move(symbolColor))
+    , m_trailing(trailing) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(m_title);
+    if (m_trailing != nullptr) {
+        m_trailing->setParent(this);
+    }
+}
+
+int CompactRow::rowHeight() const {
+    const TextBlock title(m_title, font(), TextBlock::Lines::one);
+    int height = std::max(leastHeight, static_cast<int>(title.lineHeight()));
+    if (m_trailing != nullptr) {
+        height = std::max(height, m_trailing->sizeHint().height());
+    }
+    return height;
+}
+
+QSize CompactRow::sizeHint() const {
+    const TextBlock title(m_title, font(), TextBlock::Lines::one);
+    int width = symbolColumn + spacing + static_cast<int>(title.naturalWidth()) + minimumGap;
+    if (m_trailing != nullptr) {
+        width += m_trailing->sizeHint().width();
+    }
+    return {width, rowHeight()};
+}
+
+QSize CompactRow::minimumSizeHint() const {
+    int width = symbolColumn + spacing + minimumGap;
+    if (m_trailing != nullptr) {
+        width += m_trailing->sizeHint().width();
+    }
+    return {width, rowHeight()};
+}
+
+CompactRow::Geometry CompactRow::layOut(QSize size) const {
+    Geometry geometry;
+    const TextBlock title(m_title, font(), TextBlock::Lines::one);
+    const qreal middle = size.height() / 2.0;
+    const int side = Symbols::sideFor(font());
+    geometry.symbol = QRectF((symbolColumn - side) / 2.0, middle - side / 2.0, side, side);
+    qreal titleEnd = size.width();
+    if (m_trailing != nullptr) {
+        const QSize trailing = m_trailing->sizeHint();
+        geometry.trailing =
+            QRectF(size.width() - trailing.width(), middle - trailing.height() / 2.0,
+                   trailing.width(), trailing.height());
+        titleEnd = geometry.trailing.left() - minimumGap;
+    }
+    const qreal titleLeft = symbolColumn + spacing;
+    const qreal titleWidth =
+        std::clamp(titleEnd - titleLeft, qreal(0), std::max(title.naturalWidth(), qreal(0)));
+    geometry.title =
+        QRectF(titleLeft, middle - title.lineHeight() / 2.0, titleWidth, title.lineHeight());
+    return geometry;
+}
+
+QList<LayoutPart> CompactRow::layoutParts() const {
+    const Geometry geometry = layOut(size());
+    QList<LayoutPart> parts{{QStringLiteral("symbol"), geometry.symbol},
+                            {QStringLiteral("title"), geometry.title}};
+    if (m_trailing != nullptr) {
+        parts.append({QStringLiteral("trailing"), QRectF(m_trailing->geometry())});
+    }
+    return parts;
+}
+
+void CompactRow::resizeEvent(QResizeEvent*) {
+    if (m_trailing != nullptr) {
+        m_trailing->setGeometry(layOut(size()).trailing.toAlignedRect());
+    }
+}
+
+void CompactRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = Environment::colorScheme(this);
+    const Geometry geometry = layOut(size());
+    Symbols::paint(painter, geometry.symbol, m_symbol, m_symbolColor.in(scheme));
+    TextBlock(m_title, font(), TextBlock::Lines::one)
+        .paint(painter, geometry.title, PlatformColors::primary().in(scheme));
+}
+
+SettingRow::SettingRow(QString title, QString symbol, QWidget* control, QWidget* parent)
+    : CompactRow(std::move(title), std::move(symbol), BrandPalette::secondary(), control, parent) {}
+
+ActionRow::ActionRow(QString title, QString symbol, AdaptiveColor color, QWidget* trailing,
+                     QWidget* parent)
+    : CompactRow(std::move(title), std::move(symbol), std::move(color), trailing, parent) {}
+
+} // namespace vimble

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# vimble-devtool render lays kit pieces out offscreen and writes PNGs.
+set -euo pipefail
+source "$(dirname "$0")/lib.bash"
+pixel() { python3 "$(dirname "$0")/pngpixel.py" "$@"; }
+out=$home/out
+mkdir -p "$out"
+
+# near R G B "ACTUAL": each component within 2 of the expected one, fully opaque.
+near() {
+    local name=$1 r=$2 g=$3 b=$4 actual
+    read -r -a actual <<<"$5"
+    if ((${#actual[@]} == 4 && actual[3] == 255)) &&
+        (((actual[0] - r) ** 2 <= 4 && (actual[1] - g) ** 2 <= 4 && (actual[2] - b) ** 2 <= 4)); then
+        echo "ok   $name"
+    else
+        echo "FAIL $name: ${actual[*]}, expected $r $g $b 255"
+        failures=$((failures + 1))
+    fi
+}
+
+expect_output "background size" "background 368x400" \
+    "$tool" render background --scheme dark --set brand=ff0000 "$out/dark.png"
+near "dark top left" 67 16 16 "$(pixel "$out/dark.png" 0,0)"
+near "dark bottom right" 20 20 20 "$(pixel "$out/dark.png" -1,-1)"
+"$tool" render background --scheme light --set brand=ff0000 "$out/light.png" >/dev/null 2>&1
+near "light top left" 255 230 230 "$(pixel "$out/light.png" 0,0)"
+near "light bottom right" 255 255 255 "$(pixel "$out/light.png" -1,-1)"
+"$tool" render background --scale 2 --set size=10x20 "$out/scaled.png" >/dev/null 2>&1
+expect_output "scale doubles pixels" "255 255 255 255" pixel "$out/scaled.png" 19,39
+
+expect_output "keycaps through the Linux labels" "$(printf '%s\n' 'keycaps 118x20' \
+    'cap0 0,0,41,20' 'cap1 45,0,49,20' 'cap2 98,0,20,20' 'label Ctrl Shift 4')" \
+    "$tool" render keycaps --set shortcut=21:0x300 "$out/caps.png"
+expect_output "empty keycaps" "$(printf '%s\n' 'keycaps 1x1' 'label ')" \
+    "$tool" render keycaps --set keys= "$out/none.png"
+expect_output "transparent where nothing is drawn" "0 0 0 0" pixel "$out/none.png" 0,0
+
+expect_status "unknown piece" 2 "$tool" render teapot "$out/x.png"
+expect_status "unknown setting" 2 "$tool" render keycaps --set colour=red "$out/x.png"
+expect_status "bad setting value" 2 "$tool" render background --set size=big "$out/x.png"
+expect_status "bad scheme" 2 "$tool" render roles --scheme sepia "$out/x.png"
+expect_status "unwritable output" 1 "$tool" render roles "$out/missing/x.png"
+
+"$tool" render gallery "$out/g1" >"$out/g1.txt" 2>/dev/null
+"$tool" render gallery "$out/g2" >/dev/null 2>&1
+expect_output "gallery lists each file" "$out/g1/background-light.png" head -1 "$out/g1.txt"
+expect_output "gallery writes both schemes" "$(wc -l <"$out/g1.txt")" \
+    bash -c "ls '$out/g1' | wc -l"
+expect_status "gallery is byte for byte repeatable" 0 diff -r "$out/g1" "$out/g2"
+finish
