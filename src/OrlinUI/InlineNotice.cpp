@@ -76,7 +76,7 @@ QString InlineNotice::symbolName() const {
 InlineNotice::Geometry InlineNotice::layOut(int width) const {
     Geometry geometry;
     const TextBlock text(m_text, font(), TextBlock::Lines::wrap);
-    const QSize trailing = m_trailing != nullptr ? m_trailing->sizeHint() : QSize();
+    const QSize trailing = m_trailing != nullptr ? preferredSize(*m_trailing) : QSize();
     // The flexible space between text and trailing control may shrink to nothing.
     const qreal labelWidth =
         width - 2 * padding - (m_trailing != nullptr ? trailing.width() + spacing : 0);
@@ -110,7 +110,7 @@ QSize InlineNotice::sizeHint() const {
     const TextBlock text(m_text, font(), TextBlock::Lines::wrap);
     int width = static_cast<int>(2 * padding + symbolFrame + spacing + text.naturalWidth());
     if (m_trailing != nullptr) {
-        width += spacing + m_trailing->sizeHint().width();
+        width += spacing + preferredSize(*m_trailing).width();
     }
     return {width, heightForWidth(width)};
 }
@@ -118,7 +118,7 @@ QSize InlineNotice::sizeHint() const {
 QSize InlineNotice::minimumSizeHint() const {
     int width = static_cast<int>(2 * padding + symbolFrame + spacing) + 1;
     if (m_trailing != nullptr) {
-        width += spacing + m_trailing->sizeHint().width();
+        width += spacing + preferredSize(*m_trailing).width();
     }
     return {width, heightForWidth(width)};
 }
@@ -128,7 +128,7 @@ QList<LayoutPart> InlineNotice::layoutParts() const {
     QList<LayoutPart> parts{{QStringLiteral("symbol"), geometry.symbol},
                             {QStringLiteral("text"), geometry.text}};
     if (m_trailing != nullptr) {
-        parts.append({QStringLiteral("trailing"), QRectF(m_trailing->geometry())});
+        parts.append({QStringLiteral("trailing"), geometry.trailing});
     }
     return parts;
 }

@@ -1,6 +1,7 @@
 #include "OrlinUI/LabelLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vimble {
 
@@ -8,8 +9,9 @@ LabelGeometry layOutLabel(const TextBlock& text, QPointF topLeft, qreal width, q
                           int symbolSide, qreal spacing) {
     const qreal textWidth = std::max(width - symbolFrame - spacing, qreal(1));
     // A symbol taller than the first line pushes the text down instead of sticking out above.
-    const qreal textTop = std::max(qreal(0), symbolSide / 2.0 - text.firstLineMiddle());
-    const qreal symbolTop = textTop + text.firstLineMiddle() - symbolSide / 2.0;
+    // Whole points, so that edges stay sharp.
+    const qreal textTop = std::max(qreal(0), std::round(symbolSide / 2.0 - text.firstLineMiddle()));
+    const qreal symbolTop = std::round(textTop + text.firstLineMiddle() - symbolSide / 2.0);
     LabelGeometry geometry;
     geometry.symbol = QRectF(topLeft.x() + (symbolFrame - symbolSide) / 2.0,
                              topLeft.y() + symbolTop, symbolSide, symbolSide);

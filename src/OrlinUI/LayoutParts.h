@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QWidget>
 
 namespace vimble {
 
@@ -20,5 +21,10 @@ public:
     virtual ~LayoutParts() = default;
     [[nodiscard]] virtual QList<LayoutPart> layoutParts() const = 0;
 };
+
+// The size a child widget asks for: its size hint within its minimum and maximum sizes.
+[[nodiscard]] inline QSize preferredSize(const QWidget& widget) {
+    return widget.sizeHint().expandedTo(widget.minimumSize()).boundedTo(widget.maximumSize());
+}
 
 } // namespace vimble

@@ -59,11 +59,11 @@ NoticeCard::Geometry NoticeCard::layOut(int width) const {
         y += spacing;
         int rowHeight = 0;
         for (const auto& action : m_actions) {
-            rowHeight = std::max(rowHeight, action->sizeHint().height());
+            rowHeight = std::max(rowHeight, preferredSize(*action).height());
         }
         qreal x = padding;
         for (const auto& action : m_actions) {
-            const QSize size = action->sizeHint();
+            const QSize size = preferredSize(*action);
             geometry.actions.append(
                 QRectF(x, y + (rowHeight - size.height()) / 2.0, size.width(), size.height()));
             x += size.width() + spacing;

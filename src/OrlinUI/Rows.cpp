@@ -38,7 +38,7 @@ int CompactRow::rowHeight() const {
     const TextBlock title(m_title, font(), TextBlock::Lines::one);
     int height = std::max(leastHeight, static_cast<int>(title.lineHeight()));
     if (m_trailing != nullptr) {
-        height = std::max(height, m_trailing->sizeHint().height());
+        height = std::max(height, preferredSize(*m_trailing).height());
     }
     return height;
 }
@@ -47,7 +47,7 @@ QSize CompactRow::sizeHint() const {
     const TextBlock title(m_title, font(), TextBlock::Lines::one);
     int width = symbolColumn + spacing + static_cast<int>(title.naturalWidth()) + minimumGap;
     if (m_trailing != nullptr) {
-        width += m_trailing->sizeHint().width();
+        width += preferredSize(*m_trailing).width();
     }
     return {width, rowHeight()};
 }
@@ -55,7 +55,7 @@ QSize CompactRow::sizeHint() const {
 QSize CompactRow::minimumSizeHint() const {
     int width = symbolColumn + spacing + minimumGap;
     if (m_trailing != nullptr) {
-        width += m_trailing->sizeHint().width();
+        width += preferredSize(*m_trailing).width();
     }
     return {width, rowHeight()};
 }
@@ -68,7 +68,7 @@ CompactRow::Geometry CompactRow::layOut(QSize size) const {
     geometry.symbol = QRectF((symbolColumn - side) / 2.0, middle - side / 2.0, side, side);
     qreal titleEnd = size.width();
     if (m_trailing != nullptr) {
-        const QSize trailing = m_trailing->sizeHint();
+        const QSize trailing = preferredSize(*m_trailing);
         geometry.trailing =
             QRectF(size.width() - trailing.width(), middle - trailing.height() / 2.0,
                    trailing.width(), trailing.height());
@@ -87,7 +87,7 @@ QList<LayoutPart> CompactRow::layoutParts() const {
     QList<LayoutPart> parts{{QStringLiteral("symbol"), geometry.symbol},
                             {QStringLiteral("title"), geometry.title}};
     if (m_trailing != nullptr) {
-        parts.append({QStringLiteral("trailing"), QRectF(m_trailing->geometry())});
+        parts.append({QStringLiteral("trailing"), geometry.trailing});
     }
     return parts;
 }

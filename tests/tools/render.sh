@@ -36,6 +36,19 @@ expect_output "empty keycaps" "$(printf '%s\n' 'keycaps 1x1' 'label ')" \
     "$tool" render keycaps --set keys= "$out/none.png"
 expect_output "transparent where nothing is drawn" "0 0 0 0" pixel "$out/none.png" 0,0
 
+expect_output "focus ring around a 100 by 30 control" \
+    "$(printf '%s\n' 'focus-ring 116x46' 'control 8,8,100,30' 'ring 4,4,108,38')" \
+    "$tool" render focus-ring "$out/ring.png"
+expect_output "focus ring off" "$(printf '%s\n' 'focus-ring 116x46' 'control 8,8,100,30')" \
+    "$tool" render focus-ring --set on=false "$out/ring-off.png"
+expect_output "notice without trailing reads as one element" "label <b>Literal</b>" \
+    bash -c "'$tool' render inline-notice --set 'text=<b>Literal</b>' '$out/n.png' 2>/dev/null | tail -1"
+expect_output "unknown symbol draws nothing at its size and is logged" \
+    "$(printf '%s\n' 'app.orlin.vimble.ui: Unknown symbol "no.such.symbol"' 'symbol 20x20')" \
+    "$tool" render symbol --set name=no.such.symbol "$out/none-symbol.png"
+expect_output "empty symbol is transparent" "0 0 0 0" pixel "$out/none-symbol.png" 10,10
+expect_output "long row title keeps the trailing piece" "trailing 300,6,36,20" \
+    bash -c "'$tool' render setting-row --set title=$(printf 'x%.0s' {1..300}) '$out/r.png' 2>/dev/null | tail -1"
 expect_status "unknown piece" 2 "$tool" render teapot "$out/x.png"
 expect_status "unknown setting" 2 "$tool" render keycaps --set colour=red "$out/x.png"
 expect_status "bad setting value" 2 "$tool" render background --set size=big "$out/x.png"

@@ -31,6 +31,7 @@ struct Rendered {
     QImage image;
     QSize size;
     QList<LayoutPart> parts;
+    bool oneElement = false;
     QString label;
 };
 
@@ -108,9 +109,8 @@ std::variant<Rendered, QString> render(const RenderRequest& request) {
     }
     result.image = result.image.convertToFormat(QImage::Format_ARGB32);
     result.parts = partsOf(*piece);
-    if (request.piece->oneElement) {
-        result.label = piece->accessibleName();
-    }
+    result.oneElement = request.piece->oneElement && request.piece->oneElement(settings);
+    result.label = piece->accessibleName();
     return result;
 }
 
@@ -217,7 +217,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         out << part.name << ' ' << number(part.rect.x()) << ',' << number(part.rect.y()) << ','
             << number(part.rect.width()) << ',' << number(part.rect.height()) << '\n';
     }
-    if (request.piece->oneElement) {
+    if (result.oneElement) {
         out << "label " << result.label << '\n';
     }
     return 0;
@@ -229,8 +229,8 @@ const Registration registration{
                     "[--set NAME=VALUE]... OUT.png | render gallery DIR"),
      run}};
 // Widgets, laid out on the offscreen platform.
-const bool laysOutWidgets = widgetCommands().insert(QStringLiteral("render")).second &&
-                            guiCommands().insert(QStringLiteral("render")).second;
+const bool laysOutWidgets = widgetCommands().insert(QStringLiteral("render")).second;
+const bool drawsOffscreen = guiCommands().insert(QStringLiteral("render")).second;
 
 } // namespace
 } // namespace vimble::devtool

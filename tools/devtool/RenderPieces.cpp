@@ -1,23 +1,37 @@
 #include "RenderPieces.h"
 
+#include "OrlinUI/AppIcon.h"
 #include "OrlinUI/BrandBackground.h"
+#include "OrlinUI/BrandFocus.h"
+#include "OrlinUI/Cards.h"
+#include "OrlinUI/ChoiceMenu.h"
 #include "OrlinUI/Environment.h"
+#include "OrlinUI/InlineNotice.h"
 #include "OrlinUI/KeyCapLabels.h"
 #include "OrlinUI/KeyCaps.h"
+#include "OrlinUI/NoticeCard.h"
 #include "OrlinUI/OrlinFont.h"
 #include "OrlinUI/PlatformColors.h"
+#include "OrlinUI/PrivacyLine.h"
+#include "OrlinUI/Rows.h"
+#include "OrlinUI/Symbols.h"
 #include "VimbleCore/CaptureShortcut.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPushButton>
 
 #include <cmath>
 
 namespace vimble::devtool {
 namespace {
 
-// The app's brand colour.
-const QColor appBrand = QColor::fromRgbF(0.408f, 0.251f, 0.91f);
+// The app's brand.
+const QColor brandColor = QColor::fromRgbF(0.408f, 0.251f, 0.91f);
+
+OrlinBrand appBrand(OrlinBrand::Connection connection) {
+    return OrlinBrand(QStringLiteral("Vimble"), brandColor, connection, QColor(132, 96, 245));
+}
 
 // The text roles, one line each, named by the role.
 class RolesSheet : public QWidget, public LayoutParts {
@@ -68,6 +82,107 @@ public:
 private:
     QSize m_size;
 };
+
+// Symbols in a grid of 28-point cells, named by their symbol.
+class SymbolSheet : public QWidget, public LayoutParts {
+public:
+    SymbolSheet() {
+        const int columns = 8;
+        for (qsizetype i = 0; i < Symbols::names().size(); ++i) {
+            const int column = static_cast<int>(i % columns);
+            const int row = static_cast<int>(i / columns);
+            m_cells.append({Symbols::names()[i], QRectF(column * 28 + 4, row * 28 + 4, 20, 20)});
+        }
+    }
+    QSize sizeHint() const override {
+        const int rows = static_cast<int>((m_cells.size() + 7) / 8);
+        return {8 * 28, rows * 28};
+    }
+    QList<LayoutPart> layoutParts() const override { return m_cells; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QColor color = PlatformColors::primary().in(Environment::colorScheme(this));
+        for (const LayoutPart& cell : m_cells) {
+            Symbols::paint(painter, cell.rect, cell.name, color);
+        }
+    }
+
+private:
+    QList<LayoutPart> m_cells;
+};
+
+// A control of a given size with a ring around it, drawn with a margin so the ring shows.
+class RingStage : public QWidget, public LayoutParts {
+public:
+    RingStage(QSize control, bool on) {
+        m_control = new QPushButton(QStringLiteral("Button"), this);
+        m_control->setGeometry(QRect(QPoint(margin, margin), control));
+        m_ring = new BrandFocusRing(m_control, FocusRingShape::roundedRect(8));
+        m_ring->setOn(on);
+        m_size = control + QSize(2 * margin, 2 * margin);
+    }
+    QSize sizeHint() const override { return m_size; }
+    QList<LayoutPart> layoutParts() const override {
+        QList<LayoutPart> parts{{QStringLiteral("control"), QRectF(m_control->geometry())}};
+        if (m_ring->isOn()) {
+            parts.append({QStringLiteral("ring"), QRectF(m_ring->geometry())});
+        }
+        return parts;
+    }
+
+private:
+    static constexpr int margin = 8;
+    QPushButton* m_control;
+    BrandFocusRing* m_ring;
+    QSize m_size;
+};
+
+// A plain line of sample text standing in for a card's content.
+class SampleLine : public QWidget {
+public:
+    explicit SampleLine(QString text)
+        : m_text(std::move(text)) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        return QFontMetrics(font()).size(Qt::TextSingleLine, m_text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(PlatformColors::primary().in(Environment::colorScheme(this)));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+// A trailing piece for rows: a small switch-sized or a tall control.
+QWidget* sampleTrailing(const QString& kind) {
+    auto* button = new QPushButton(kind == QLatin1String("tall") ? QStringLiteral("Choose…")
+                                                                 : QStringLiteral("On"));
+    button->setFixedSize(kind == QLatin1String("tall") ? QSize(80, 44) : QSize(36, 20));
+    return button;
+}
+
+std::unique_ptr<QWidget> fillCard(std::unique_ptr<KitCard> card, const RenderSettings& settings) {
+    const int children = settings.integer(QStringLiteral("children"), 2, 0, 20);
+    for (int i = 0; i < children; ++i) {
+        card->addWidget(new SampleLine(QStringLiteral("Child %1").arg(i + 1)));
+    }
+    return card;
+}
+
+QWidget* rowTrailing(const RenderSettings& settings) {
+    const QString kind =
+        settings.choice(QStringLiteral("trailing"),
+                        {QStringLiteral("small"), QStringLiteral("tall"), QStringLiteral("none")});
+    return kind == QLatin1String("none") ? nullptr : sampleTrailing(kind);
+}
 
 QStringList keyCapLabels(const RenderSettings& settings) {
     if (settings.has(QStringLiteral("keys"))) {
@@ -179,25 +294,161 @@ const QList<RenderPiece>& renderPieces() {
         {QStringLiteral("background"),
          {QStringLiteral("brand"), QStringLiteral("size")},
          false,
-         false,
+         nullptr,
          [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
              return std::make_unique<SizedBackground>(
-                 s.color(QStringLiteral("brand"), appBrand),
+                 s.color(QStringLiteral("brand"), brandColor),
                  s.size(QStringLiteral("size"), QSize(368, 400)));
          }},
         {QStringLiteral("roles"),
          {},
          false,
-         false,
+         nullptr,
          [](const RenderSettings&) -> std::unique_ptr<QWidget> {
              return std::make_unique<RolesSheet>();
          }},
         {QStringLiteral("keycaps"),
          {QStringLiteral("keys"), QStringLiteral("shortcut")},
          false,
-         true,
+         [](const RenderSettings&) { return true; },
          [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
              return std::make_unique<KeyCaps>(keyCapLabels(s));
+         }},
+        {QStringLiteral("symbols"),
+         {},
+         false,
+         nullptr,
+         [](const RenderSettings&) -> std::unique_ptr<QWidget> {
+             return std::make_unique<SymbolSheet>();
+         }},
+        {QStringLiteral("symbol"),
+         {QStringLiteral("name"), QStringLiteral("size")},
+         false,
+         nullptr,
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             return std::make_unique<SymbolImage>(
+                 s.text(QStringLiteral("name"), QStringLiteral("exclamationmark.triangle.fill")),
+                 s.integer(QStringLiteral("size"), 20, 1, 1024));
+         }},
+        {QStringLiteral("app-icon"),
+         {QStringLiteral("size")},
+         false,
+         nullptr,
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             return std::make_unique<AppIcon>(s.integer(QStringLiteral("size"), 20, 1, 1024));
+         }},
+        {QStringLiteral("focus-ring"),
+         {QStringLiteral("on"), QStringLiteral("size")},
+         false,
+         nullptr,
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             return std::make_unique<RingStage>(s.size(QStringLiteral("size"), QSize(100, 30)),
+                                                s.flag(QStringLiteral("on"), true));
+         }},
+        {QStringLiteral("privacy-line"),
+         {QStringLiteral("connection"), QStringLiteral("text"), QStringLiteral("symbol")},
+         true,
+         nullptr,
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             const bool online = s.choice(QStringLiteral("connection"),
+                                          {QStringLiteral("offline"), QStringLiteral("online")}) ==
+                                 QLatin1String("online");
+             const PrivacyStatement brand =
+                 appBrand(online ? OrlinBrand::Connection::online : OrlinBrand::Connection::offline)
+                     .privacyLine();
+             return std::make_unique<PrivacyLine>(s.text(QStringLiteral("text"), brand.text),
+                                                  s.text(QStringLiteral("symbol"), brand.symbol));
+         }},
+        {QStringLiteral("inline-notice"),
+         {QStringLiteral("kind"), QStringLiteral("text"), QStringLiteral("trailing")},
+         true,
+         [](const RenderSettings& s) { return !s.has(QStringLiteral("trailing")); },
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             const QString kind = s.choice(
+                 QStringLiteral("kind"),
+                 {QStringLiteral("warning"), QStringLiteral("waiting"), QStringLiteral("info")});
+             QWidget* trailing = nullptr;
+             if (s.has(QStringLiteral("trailing"))) {
+                 trailing = new QPushButton(s.text(QStringLiteral("trailing"), {}));
+             }
+             return std::make_unique<InlineNotice>(
+                 noticeKindFromRawValue(kind).value_or(NoticeKind::warning),
+                 s.text(
+                     QStringLiteral("text"),
+                     QStringLiteral("Captures are saved to Pictures until you choose a folder.")),
+                 trailing);
+         }},
+        {QStringLiteral("notice-card"),
+         {QStringLiteral("symbol"), QStringLiteral("title"), QStringLiteral("message"),
+          QStringLiteral("actions")},
+         true,
+         nullptr,
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             QList<QWidget*> actions;
+             const int count = s.integer(QStringLiteral("actions"), 1, 0, 8);
+             for (int i = 0; i < count; ++i) {
+                 actions << new QPushButton(i == 0 ? QStringLiteral("Continue")
+                                                   : QStringLiteral("Action %1").arg(i + 1));
+             }
+             return std::make_unique<NoticeCard>(
+                 s.text(QStringLiteral("symbol"), QStringLiteral("exclamationmark.triangle.fill")),
+                 s.text(QStringLiteral("title"), QStringLiteral("Screen & System Audio Recording")),
+                 s.text(QStringLiteral("message"),
+                        QStringLiteral("Allow Screen & System Audio Recording in Settings, then "
+                                       "try again.")),
+                 actions);
+         }},
+        {QStringLiteral("panel-card"),
+         {QStringLiteral("children"), QStringLiteral("spacing")},
+         true,
+         nullptr,
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             return fillCard(
+                 std::make_unique<PanelCard>(s.integer(QStringLiteral("spacing"), 8, 0, 100)), s);
+         }},
+        {QStringLiteral("glass-card"),
+         {QStringLiteral("children"), QStringLiteral("spacing")},
+         true,
+         nullptr,
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             return fillCard(
+                 std::make_unique<GlassCard>(s.integer(QStringLiteral("spacing"), 8, 0, 100)), s);
+         }},
+        {QStringLiteral("setting-row"),
+         {QStringLiteral("title"), QStringLiteral("symbol"), QStringLiteral("trailing")},
+         true,
+         nullptr,
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             return std::make_unique<SettingRow>(
+                 s.text(QStringLiteral("title"), QStringLiteral("Open at Login")),
+                 s.text(QStringLiteral("symbol"), QStringLiteral("arrow.up.forward.app")),
+                 rowTrailing(s));
+         }},
+        {QStringLiteral("action-row"),
+         {QStringLiteral("title"), QStringLiteral("symbol"), QStringLiteral("color"),
+          QStringLiteral("trailing")},
+         true,
+         nullptr,
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             return std::make_unique<ActionRow>(
+                 s.text(QStringLiteral("title"), QStringLiteral("Capture area")),
+                 s.text(QStringLiteral("symbol"), QStringLiteral("viewfinder")),
+                 AdaptiveColor(s.color(QStringLiteral("color"), brandColor)), rowTrailing(s));
+         }},
+        {QStringLiteral("choice-menu"),
+         {QStringLiteral("options"), QStringLiteral("selection")},
+         false,
+         [](const RenderSettings&) { return true; },
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             QVariantList options;
+             const QString list = s.text(QStringLiteral("options"),
+                                         QStringLiteral("Off,3 seconds,5 seconds,10 seconds"));
+             for (const QString& option : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                 options << option;
+             }
+             return std::make_unique<ChoiceMenu>(
+                 options, s.text(QStringLiteral("selection"), QStringLiteral("3 seconds")),
+                 [](const QVariant& value) { return value.toString(); });
          }},
     };
     return pieces;

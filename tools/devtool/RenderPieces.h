@@ -45,8 +45,8 @@ struct RenderPiece {
     QStringList settings;
     // Pieces that fill a width (cards, rows, notices) take --width; others size themselves.
     bool takesWidth = false;
-    // Pieces that are one accessibility element print their label.
-    bool oneElement = false;
+    // Whether the piece, so set, is one accessibility element (its label is printed).
+    std::function<bool(const RenderSettings&)> oneElement;
     std::function<std::unique_ptr<QWidget>(const RenderSettings&)> make;
 };
 

@@ -1,0 +1,129 @@
+// GLib's headers use `signals` as a name; keep Qt's keyword out of their way.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gsettingsbackend.h>
+#pragma pop_macro("signals")
+
+#include "Platform/Desktop/GSettingsValue.h"
+
+#include <QFile>
+
+namespace vimble {
+
+struct GSettingsValue::Handle {
+    GSettings* settings = nullptr;
+    QByteArray key;
+    gulong connection = 0;
+
+    ~Handle() {
+        if (settings != nullptr) {
+            if (connection != 0) {
+                g_signal_handler_disconnect(settings, connection);
+            }
+            g_object_unref(settings);
+        }
+    }
+};
+
+namespace {
+
+// The schema when it exists and has a string-valued key of that name.
+GSettingsSchema* lookUp(const GSettingsValue::Source& source, const QByteArray& schema,
+                        const QByteArray& key) {
+    GSettingsSchemaSource* schemas = nullptr;
+    if (source.schemaDirectory.isEmpty()) {
+        schemas = g_settings_schema_source_get_default();
+        if (schemas != nullptr) {
+            g_settings_schema_source_ref(schemas);
+        }
+    } else {
+        schemas = g_settings_schema_source_new_from_directory(
+            QFile::encodeName(source.schemaDirectory).constData(), nullptr, FALSE, nullptr);
+    }
+    if (schemas == nullptr) {
+        return nullptr;
+    }
+    GSettingsSchema* found = g_settings_schema_source_lookup(schemas, schema.constData(), TRUE);
+    g_settings_schema_source_unref(schemas);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    bool usable = false;
+    if (g_settings_schema_has_key(found, key.constData())) {
+        GSettingsSchemaKey* entry = g_settings_schema_get_key(found, key.constData());
+        // Enumerations are strings too.
+        usable = g_variant_type_equal(g_settings_schema_key_get_value_type(entry),
+                                      G_VARIANT_TYPE_STRING);
+        g_settings_schema_key_unref(entry);
+    }
+    if (!usable) {
+        g_settings_schema_unref(found);
+        return nullptr;
+    }
+    return found;
+}
+
+void onChanged(GSettings*, const gchar*, gpointer owner) {
+    emit static_cast<GSettingsValue*>(owner)->changed();
+}
+
+} // namespace
+
+GSettingsValue::GSettingsValue(const QString& schema, const QString& key, QObject* parent)
+    : GSettingsValue(schema, key, Source{}, parent) {}
+
+GSettingsValue::GSettingsValue(const QString& schema, const QString& key, const Source& source,
+                               QObject* parent)
+    : QObject(parent)
+    , m_handle(std::make_unique<Handle>()) {
+    m_handle->key = key.toUtf8();
+    GSettingsSchema* found = lookUp(source, schema.toUtf8(), m_handle->key);
+    if (found == nullptr) {
+        return;
+    }
+    GSettingsBackend* backend = source.inMemory ? g_memory_settings_backend_new() : nullptr;
+    m_handle->settings = g_settings_new_full(found, backend, nullptr);
+    if (backend != nullptr) {
+        g_object_unref(backend);
+    }
+    g_settings_schema_unref(found);
+    const QByteArray signal = "changed::" + m_handle->key;
+    m_handle->connection =
+        g_signal_connect(m_handle->settings, signal.constData(), G_CALLBACK(onChanged), this);
+    // GSettings only reports changes of keys that were read once.
+    (void)value();
+}
+
+GSettingsValue::~GSettingsValue() = default;
+
+std::optional<QString> GSettingsValue::value() const {
+    if (m_handle->settings == nullptr) {
+        return std::nullopt;
+    }
+    gchar* text = g_settings_get_string(m_handle->settings, m_handle->key.constData());
+    QString result = QString::fromUtf8(text);
+    g_free(text);
+    return result;
+}
+
+bool GSettingsValue::setValue(const QString& value) {
+    if (m_handle->settings == nullptr) {
+        return false;
+    }
+    return g_settings_set_string(m_handle->settings, m_handle->key.constData(),
+                                 value.toUtf8().constData()) != FALSE;
+}
+
+std::optional<bool> prefersDarkFromColorScheme(const std::optional<QString>& value) {
+    if (value == QLatin1String("prefer-dark")) {
+        return true;
+    }
+    if (value == QLatin1String("prefer-light")) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+} // namespace vimble
