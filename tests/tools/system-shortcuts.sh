@@ -70,7 +70,8 @@ xdotool windowactivate --sync "$other_id"
 wait_for_line "$out/watch.txt" '^[0-9]+ front other$' || true
 sleep 4.5
 # Reads after the settings left the front: one at once, then none.
-reads_after=$(awk '$2 == "front" {left = ($3 != "gnome-control-center"); if (left && !seen) {seen = 1; n = 0}}
+# The watcher may start with no window in front ("-"); only a front after the settings counts as leaving.
+reads_after=$(awk '$2 == "front" {if ($3 == "gnome-control-center") was = 1; else if (was && !seen) seen = 1}
     $2 == "read" && seen {n++} END {print n + 0}' "$out/watch.txt")
 if [[ "$reads_after" == 1 ]]; then
     echo "ok   leaving the settings reads once and stops"
