@@ -51,6 +51,9 @@ drag() {
         mousemove --window "$wid" "$3" "$4" mouseup 1
 }
 click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+# Commands written just before pointer input can be read after it when the canvas wakes to both
+# at once: wait for an answer before moving the pointer.
+settle() { send dump; reply >/dev/null; }
 
 mark() { # tool color start end [extra]
     printf '{"tool":"%s","color":"%s","start":%s,"end":%s%s,"arrowHead":"start"}' "$@"
@@ -58,31 +61,35 @@ mark() { # tool color start end [extra]
 box=$(mark rectangle pink '[100,100]' '[300,250]' '')
 
 send "tool rectangle"
+settle
 drag 350 300 450 375
 expect_dump "drag draws at the mapped pixels" "{\"marks\":[$box],\"crop\":null,\"undo\":1}"
 
 send "tool number"
 send "color blue"
+settle
 click 500 450
 step=$(mark number blue '[400,400]' '[400,400]' ',"number":1')
 expect_dump "click adds a numbered step" "{\"marks\":[$box,$step],\"crop\":null,\"undo\":2}"
 
 # Grab the rectangle by its left edge and move it 40 x 20 pixels: same size.
 send "tool arrow"
+settle
 drag 350 340 370 350
 moved=$(mark rectangle pink '[140,120]' '[340,270]' '')
 expect_dump "a moved mark keeps its size" "{\"marks\":[$moved,$step],\"crop\":null,\"undo\":3}"
 
 # A drag that ends outside the window stops at the image's edge.
 send "tool line"
+settle
 drag 600 500 1300 0
 line=$(mark line blue '[600,500]' '[800,0]' '')
 expect_dump "a drag leaving the window is clamped" \
     "{\"marks\":[$moved,$step,$line],\"crop\":null,\"undo\":4}"
 
-# The right handle of the crop sits at (800, 300), view (700, 400). The window is active by now,
-# so the drag reaches the canvas before the next command line.
+# The right handle of the crop sits at (800, 300), view (700, 400).
 send "crop begin"
+settle
 drag 700 400 600 410
 send "crop apply"
 expect_dump "right handle and apply" "{\"marks\":[$moved,$step,$line],\"crop\":[0,0,600,600],\"undo\":5}"
