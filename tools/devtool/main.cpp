@@ -32,12 +32,20 @@ int main(int argc, char** argv) {
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool widgets = vimble::devtool::widgetCommands().contains(command);
     const bool gui = vimble::devtool::guiCommands().contains(command);
-    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    if ((gui || (widgets && qEnvironmentVariableIsEmpty("DISPLAY"))) &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Qt would take options such as --display for itself: a window-showing command's arguments
+    // are all its own.
+    int ownArgc = 1;
+    QStringList ownArgs;
+    for (int i = 0; i < argc; ++i) {
+        ownArgs << QString::fromLocal8Bit(argv[i]);
     }
     std::unique_ptr<QCoreApplication> application;
     if (widgets) {
-        application = std::make_unique<QApplication>(argc, argv);
+        application = std::make_unique<QApplication>(ownArgc, argv);
     } else if (gui) {
         application = std::make_unique<QGuiApplication>(argc, argv);
     } else {
@@ -46,7 +54,7 @@ int main(int argc, char** argv) {
     QCoreApplication& app = *application;
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = app.arguments().mid(1);
+    QStringList args = (widgets ? ownArgs : app.arguments()).mid(1);
     const auto& registry = vimble::devtool::commands();
 
     if (args.isEmpty() || args.first() == QLatin1String("--help")) {

@@ -3,11 +3,16 @@
 #include "Platform/X11/X11Windows.h"
 #include "Platform/X11/XcbConnection.h"
 
+#include <QPainter>
+#include <QRegion>
+
 #include <xcb/composite.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
 #include <cstring>
+#include <vector>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -54,7 +59,71 @@ QImage toImage(const std::uint8_t* data, int width, int height, int depth) {
     return image;
 }
 
+std::optional<std::uint32_t> windowProperty(XcbConnection& connection, xcb_window_t window,
+                                            const char* name, xcb_atom_t type) {
+    xcb_connection_t* c = connection.get();
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, connection.atom(name), type, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
+        return std::nullopt;
+    }
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+QList<xcb_window_t> clientList(XcbConnection& connection) {
+    xcb_connection_t* c = connection.get();
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, connection.root(), connection.atom("_NET_CLIENT_LIST"),
+                         XCB_ATOM_WINDOW, 0, 16384),
+        nullptr));
+    QList<xcb_window_t> list;
+    if (reply && reply->format == 32) {
+        const auto* values = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        for (int i = 0; i < count; ++i) {
+            list << values[i];
+        }
+    }
+    return list;
+}
+
+// The bounding shape of a window in root pixels; none when it is a plain rectangle.
+std::optional<QRegion> boundingShape(xcb_connection_t* c, xcb_window_t window, QPoint origin) {
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    if (shape == nullptr || !shape->present) {
+        return std::nullopt;
+    }
+    XcbReply<xcb_shape_query_extents_reply_t> extents(
+        xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, window), nullptr));
+    if (!extents || !extents->bounding_shaped) {
+        return std::nullopt;
+    }
+    XcbReply<xcb_shape_get_rectangles_reply_t> rectangles(xcb_shape_get_rectangles_reply(
+        c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING), nullptr));
+    if (!rectangles) {
+        return std::nullopt;
+    }
+    QRegion region;
+    const xcb_rectangle_t* list = xcb_shape_get_rectangles_rectangles(rectangles.get());
+    const int count = xcb_shape_get_rectangles_rectangles_length(rectangles.get());
+    for (int i = 0; i < count; ++i) {
+        region += QRect(list[i].x, list[i].y, list[i].width, list[i].height);
+    }
+    // Shape rectangles are relative to the window's inside corner, which lies inside the border;
+    // the caller's origin is the border's outer corner.
+    return region.translated(origin);
+}
+
 } // namespace
+
+// One mapped child of the root, as the rebuild paints it.
+struct X11Grabber::Layer {
+    xcb_window_t window = 0;
+    QRect bounds; // with the border, in root pixels
+    int border = 0;
+    int depth = 0;
+};
 
 X11Grabber::X11Grabber(XcbConnection& connection)
     : m_connection(connection) {
@@ -192,11 +261,219 @@ QImage X11Grabber::grabRect(const QRect& rect) {
     return grabDrawable(m_connection.root(), clipped, screen->root_depth);
 }
 
-QImage X11Grabber::grabWindow(std::uint32_t windowId) {
-    if (!m_compositeAvailable) {
-        return {};
+Result<QImage, X11GrabFailure> X11Grabber::grabRectLeavingOut(const QRect& rect,
+                                                              const QSet<std::uint32_t>& leftOut) {
+    const xcb_screen_t* screen = m_connection.screen();
+    const QRect area =
+        rect.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+    if (area.isEmpty()) {
+        return X11GrabFailure::nothing;
     }
     xcb_connection_t* c = m_connection.get();
+    const xcb_window_t root = m_connection.root();
+
+    // Our windows by their frames: a window is left out through the window manager's frame when
+    // the manager lists it as a client, or as itself when it is a child of the root (pop-ups).
+    QSet<xcb_window_t> leftOutFrames;
+    if (!leftOut.isEmpty()) {
+        const X11Windows windows(m_connection);
+        const QList<xcb_window_t> clients = clientList(m_connection);
+        for (const std::uint32_t id : leftOut) {
+            if (id == 0 || id == root) {
+                continue;
+            }
+            const xcb_window_t frame = windows.frameOf(id);
+            if (frame != root && (frame == id || clients.contains(id))) {
+                leftOutFrames.insert(frame);
+            }
+        }
+    }
+
+    QImage image = grabRect(area);
+    if (image.isNull()) {
+        return X11GrabFailure::nothing;
+    }
+    if (leftOutFrames.isEmpty()) {
+        return image;
+    }
+
+    XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree) {
+        return X11GrabFailure::exclusionUnavailable;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int childCount = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies;
+    for (int i = 0; i < childCount; ++i) {
+        attributeCookies.push_back(xcb_get_window_attributes(c, children[i]));
+        geometryCookies.push_back(xcb_get_geometry(c, children[i]));
+    }
+    std::vector<Layer> layers; // bottom first, as the tree lists them
+    QRegion holes;
+    for (int i = 0; i < childCount; ++i) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, attributeCookies[i], nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, geometryCookies[i], nullptr));
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            continue;
+        }
+        const int border = geometry->border_width;
+        const QRect bounds(geometry->x, geometry->y, geometry->width + 2 * border,
+                           geometry->height + 2 * border);
+        if (leftOutFrames.contains(children[i])) {
+            holes += bounds.intersected(area);
+        } else {
+            layers.push_back({children[i], bounds, border, geometry->depth});
+        }
+    }
+    if (holes.isEmpty()) {
+        return image; // ours are not on screen after all
+    }
+    // A compositing manager draws the screen into its overlay window, which the server never
+    // redirects: that one is left out, the windows it shows are painted from their pixmaps.
+    XcbReply<xcb_get_selection_owner_reply_t> compositor(xcb_get_selection_owner_reply(
+        c, xcb_get_selection_owner(c, m_connection.atom("_NET_WM_CM_S0")), nullptr));
+    const bool composited = compositor && compositor->owner != XCB_WINDOW_NONE;
+    const QRect rootRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+
+    QPainter painter(&image);
+    for (const QRect& hole : holes) {
+        std::optional<QImage> background = rootBackground(hole);
+        if (!background) {
+            return X11GrabFailure::exclusionUnavailable;
+        }
+        QImage canvas = background->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (const Layer& layer : layers) {
+            if (!layer.bounds.intersects(hole) || paintLayer(canvas, hole, layer)) {
+                continue;
+            }
+            if (!(composited && layer.bounds.contains(rootRect))) {
+                return X11GrabFailure::exclusionUnavailable;
+            }
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(hole.topLeft() - area.topLeft(), canvas);
+    }
+    painter.end();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+bool X11Grabber::paintLayer(QImage& canvas, const QRect& area, const Layer& layer) {
+    if (!m_compositeAvailable) {
+        return false;
+    }
+    xcb_connection_t* c = m_connection.get();
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    XcbReply<xcb_generic_error_t> error(
+        xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, layer.window, pixmap)));
+    if (error) {
+        return false;
+    }
+    const QRect part = layer.bounds.intersected(area);
+    const QImage pixels =
+        grabDrawable(pixmap, part.translated(-layer.bounds.topLeft()), layer.depth);
+    xcb_free_pixmap(c, pixmap);
+    if (pixels.isNull()) {
+        return false;
+    }
+    QPainter painter(&canvas);
+    painter.translate(-area.topLeft());
+    if (const auto shape = boundingShape(
+            c, layer.window, layer.bounds.topLeft() + QPoint(layer.border, layer.border))) {
+        painter.setClipRegion(*shape);
+    }
+    // Translucent windows (depth 32) blend over what lies below, as a compositor shows them.
+    painter.setCompositionMode(layer.depth == 32 ? QPainter::CompositionMode_SourceOver
+                                                 : QPainter::CompositionMode_Source);
+    painter.drawImage(part.topLeft(), pixels);
+    return true;
+}
+
+std::optional<QImage> X11Grabber::rootBackground(const QRect& area) {
+    xcb_connection_t* c = m_connection.get();
+    // A wallpaper setter leaves its pixmap on the root under one of these names.
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+        const auto pixmap =
+            windowProperty(m_connection, m_connection.root(), name, XCB_ATOM_PIXMAP);
+        if (!pixmap || *pixmap == XCB_NONE) {
+            continue;
+        }
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, *pixmap), nullptr));
+        if (!geometry || geometry->width == 0 || geometry->height == 0) {
+            continue; // a stale id: the setter has gone with its pixmap
+        }
+        const QRect bounds(0, 0, geometry->width, geometry->height);
+        if (bounds.contains(area)) {
+            QImage part = grabDrawable(*pixmap, area, geometry->depth);
+            if (!part.isNull()) {
+                return part;
+            }
+            continue;
+        }
+        // Smaller than the root: the pixmap is tiled from the root's corner.
+        const QImage tile = grabDrawable(*pixmap, bounds, geometry->depth);
+        if (tile.isNull()) {
+            continue;
+        }
+        QImage filled(area.size(), QImage::Format_RGB32);
+        QPainter painter(&filled);
+        painter.setBrushOrigin(-area.topLeft());
+        painter.fillRect(filled.rect(), QBrush(tile));
+        return filled;
+    }
+    return backgroundThroughWindow(area);
+}
+
+// The root's own background (a colour or pattern) cannot be read directly; a window whose
+// background is its parent's shows it. Mapped below every other window it changes nothing on
+// screen, and the redirection keeps its picture in a pixmap of its own.
+std::optional<QImage> X11Grabber::backgroundThroughWindow(const QRect& area) {
+    if (!m_compositeAvailable) {
+        return std::nullopt;
+    }
+    xcb_connection_t* c = m_connection.get();
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+    XcbReply<xcb_generic_error_t> created(xcb_request_check(
+        c, xcb_create_window_checked(
+               c, XCB_COPY_FROM_PARENT, window, m_connection.root(),
+               static_cast<std::int16_t>(area.x()), static_cast<std::int16_t>(area.y()),
+               static_cast<std::uint16_t>(area.width()), static_cast<std::uint16_t>(area.height()),
+               0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+               XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values)));
+    if (created) {
+        return std::nullopt;
+    }
+    const std::uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    xcb_map_window(c, window);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    XcbReply<xcb_generic_error_t> named(
+        xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window, pixmap)));
+    std::optional<QImage> result;
+    if (!named) {
+        QImage image =
+            grabDrawable(pixmap, QRect(QPoint(), area.size()), m_connection.screen()->root_depth);
+        xcb_free_pixmap(c, pixmap);
+        if (!image.isNull()) {
+            result = std::move(image);
+        }
+    }
+    xcb_destroy_window(c, window);
+    xcb_flush(c);
+    return result;
+}
+
+QImage X11Grabber::grabWindow(std::uint32_t windowId, bool shadow) {
+    xcb_connection_t* c = m_connection.get();
+    if (!m_compositeAvailable || windowId == XCB_WINDOW_NONE || windowId == m_connection.root()) {
+        return {};
+    }
     const xcb_window_t frame = X11Windows(m_connection).frameOf(windowId);
     XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr));
@@ -211,12 +488,36 @@ QImage X11Grabber::grabWindow(std::uint32_t windowId) {
     }
     // The pixmap covers the border too.
     const int border = geometry->border_width;
-    QImage image = grabDrawable(
-        pixmap, QRect(0, 0, geometry->width + 2 * border, geometry->height + 2 * border),
-        geometry->depth);
+    QRect part(0, 0, geometry->width + 2 * border, geometry->height + 2 * border);
+    if (!shadow) {
+        part = part.intersected(withoutFrameExtents(windowId, frame, border));
+    }
+    QImage image = grabDrawable(pixmap, part, geometry->depth);
     xcb_free_pixmap(c, pixmap);
     xcb_flush(c);
     return image;
+}
+
+QRect X11Grabber::withoutFrameExtents(std::uint32_t windowId, std::uint32_t frame, int border) {
+    xcb_connection_t* c = m_connection.get();
+    XcbReply<xcb_get_property_reply_t> extents(xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, windowId, m_connection.atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL,
+                         0, 4),
+        nullptr));
+    XcbReply<xcb_get_geometry_reply_t> client(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, windowId), nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> position(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, windowId, frame, 0, 0), nullptr));
+    if (!extents || extents->format != 32 || xcb_get_property_value_length(extents.get()) < 16 ||
+        !client || !position) {
+        return QRect(0, 0, 1 << 16, 1 << 16); // nothing drawn outside the window's own frame
+    }
+    // left, right, top, bottom: the margin a client-side decorated window draws its shadow in
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
+    const QRect inFrame(position->dst_x + border, position->dst_y + border, client->width,
+                        client->height);
+    return inFrame.adjusted(int(v[0]), int(v[2]), -int(v[1]), -int(v[3]));
 }
 
 std::optional<X11CursorImage> X11Grabber::cursor() {

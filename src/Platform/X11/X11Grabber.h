@@ -1,8 +1,13 @@
 #pragma once
 
+#include "VimbleCore/RawValue.h"
+#include "VimbleCore/Result.h"
+
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +16,20 @@
 namespace vimble {
 
 class XcbConnection;
+
+// Why a grab gave no picture.
+enum class X11GrabFailure {
+    nothing,              // nothing left after clipping, or the window is gone
+    exclusionUnavailable, // a picture without the left-out windows cannot be had
+};
+
+template <>
+struct EnumCases<X11GrabFailure> {
+    static constexpr std::array<std::pair<X11GrabFailure, std::string_view>, 2> table{{
+        {X11GrabFailure::nothing, "nothing"},
+        {X11GrabFailure::exclusionUnavailable, "exclusionUnavailable"},
+    }};
+};
 
 struct X11CursorImage {
     QImage image; // premultiplied ARGB
@@ -31,13 +50,28 @@ public:
     // The root's pixels in the rectangle (root pixels), clipped to the root, as RGB32 with the
     // padding byte set to 0xFF. Null when nothing is left after clipping.
     [[nodiscard]] QImage grabRect(const QRect& rect);
-    // The window's frame as it would look uncovered. Null when the window is gone.
-    [[nodiscard]] QImage grabWindow(std::uint32_t windowId);
+    // grabRect with the given top-level windows (ours) left out: where one of them lies, the
+    // picture is rebuilt from the other mapped windows' own pixmaps, bottom to top, over the
+    // root's background, so nothing has to be unmapped and nothing flickers. A window counts
+    // through its frame; one embedded into another client's window (a tray icon) stays in.
+    // exclusionUnavailable when a pixmap that is needed cannot be had: never a picture with
+    // those windows in it.
+    [[nodiscard]] Result<QImage, X11GrabFailure>
+    grabRectLeavingOut(const QRect& rect, const QSet<std::uint32_t>& leftOut);
+    // The window's frame as it would look uncovered. Null when the window is gone. Without
+    // `shadow` a client-side decorated window loses the margin its _GTK_FRAME_EXTENTS name.
+    [[nodiscard]] QImage grabWindow(std::uint32_t windowId, bool shadow = true);
     [[nodiscard]] std::optional<X11CursorImage> cursor();
 
     [[nodiscard]] bool usesSharedMemory() const { return m_shmAvailable; }
 
 private:
+    struct Layer;
+    [[nodiscard]] std::optional<QImage> rootBackground(const QRect& area);
+    [[nodiscard]] std::optional<QImage> backgroundThroughWindow(const QRect& area);
+    [[nodiscard]] QRect withoutFrameExtents(std::uint32_t windowId, std::uint32_t frame,
+                                            int border);
+    [[nodiscard]] bool paintLayer(QImage& canvas, const QRect& area, const Layer& layer);
     [[nodiscard]] QImage grabDrawable(std::uint32_t drawable, const QRect& rect, int depth);
     bool ensureSegment(std::size_t bytes);
     void releaseSegment();

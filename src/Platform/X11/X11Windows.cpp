@@ -4,7 +4,9 @@
 
 #include <xcb/res.h>
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -50,6 +52,21 @@ QString text(xcb_get_property_reply_t* reply, bool utf8) {
 
 X11Windows::X11Windows(XcbConnection& connection)
     : m_connection(connection) {}
+
+QSet<std::uint32_t> X11Windows::ownVisibleWindowIds() {
+    QSet<std::uint32_t> ids;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr ||
+        QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return ids;
+    }
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        // winId() would create a native window for one that has none yet.
+        if (window->isVisible() && window->handle() != nullptr) {
+            ids.insert(static_cast<std::uint32_t>(window->winId()));
+        }
+    }
+    return ids;
+}
 
 std::uint32_t X11Windows::frameOf(std::uint32_t windowId) const {
     xcb_connection_t* c = m_connection.get();

@@ -42,6 +42,10 @@ public:
     // Asks the window manager to raise and focus the window.
     void activate(std::uint32_t windowId);
 
+    // This process's visible top-level windows (Qt's, when it runs on xcb): the windows that a
+    // capture leaves out.
+    [[nodiscard]] static QSet<std::uint32_t> ownVisibleWindowIds();
+
     // The ancestor of a window that is a child of the root (the window itself when it is one).
     [[nodiscard]] std::uint32_t frameOf(std::uint32_t windowId) const;
 

@@ -44,6 +44,20 @@ std::unique_ptr<XcbConnection> XcbConnection::open(const QByteArray& displayName
     return std::unique_ptr<XcbConnection>(new XcbConnection(connection, screenNumber, true));
 }
 
+bool XcbConnection::displayReadable() {
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+        qEnvironmentVariableIsEmpty("DISPLAY")) {
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool readable = connection != nullptr && xcb_connection_has_error(connection) == 0;
+    if (connection != nullptr) {
+        xcb_disconnect(connection);
+    }
+    return readable;
+}
+
 XcbConnection::XcbConnection(xcb_connection_t* connection, int screenNumber, bool owned)
     : m_connection(connection)
     , m_owned(owned) {

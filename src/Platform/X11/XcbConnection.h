@@ -35,6 +35,10 @@ public:
     // A private connection to the display (DISPLAY when empty), or none when it cannot be opened.
     [[nodiscard]] static std::unique_ptr<XcbConnection> open(const QByteArray& displayName = {});
 
+    // Whether this process can read the screen: an X display it can open, and not a Wayland
+    // session (where X clients see only other X clients).
+    [[nodiscard]] static bool displayReadable();
+
     ~XcbConnection() override;
     XcbConnection(const XcbConnection&) = delete;
     XcbConnection& operator=(const XcbConnection&) = delete;
