@@ -242,6 +242,39 @@ TEST_P(OursLeftOut, CaptureShowsWhatLiesBeneath) {
     EXPECT_EQ(screen->copy(area), before);
 }
 
+TEST_F(CaptureE2E, UnderACompositorOurWindowIsLeftOut) {
+    OtherClient other(QColor(kWindow), QRect(200, 150, 400, 300));
+    const QPoint client = rootPosition(other.window());
+    QProcess compositor;
+    compositor.start(QStringLiteral("picom"),
+                     {QStringLiteral("--backend"), QStringLiteral("xrender"),
+                      QStringLiteral("--config"), QStringLiteral("/dev/null")});
+    ASSERT_TRUE(compositor.waitForStarted());
+    xcb_connection_t* c = m_connection->get();
+    const xcb_atom_t selection = m_connection->atom("_NET_WM_CM_S0");
+    ASSERT_TRUE(waitUntil([&] {
+        XcbReply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+        return owner && owner->owner != XCB_WINDOW_NONE;
+    })) << "the compositor never started";
+    const QRect area(client + QPoint(20, 20), QSize(360, 260));
+    ASSERT_TRUE(waitUntil([&] {
+        return solidColour(screenNow(area), QRect(0, 0, 360, 260)).has_value();
+    })) << "the compositor never showed the window";
+    const QImage before = screenNow(area);
+
+    CaptureNotice::show(QStringLiteral("Wholly over the window"));
+    QDialog* notice = CaptureNotice::window();
+    notice->move(client + QPoint(50, 50));
+    ASSERT_TRUE(waitUntil([&] { return screenNow(area) != before; })) << "the notice never showed";
+
+    const auto image = capture(CaptureTarget::area(m_display, QRectF(area)));
+    compositor.terminate();
+    compositor.waitForFinished();
+    ASSERT_TRUE(image) << rawValue(image.error()).toStdString();
+    EXPECT_EQ(solidColour(*image, image->rect()), kWindow);
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, OursLeftOut,
                          testing::Values(std::pair{"Notice", 0}, std::pair{"ToolPanel", 1},
                                          std::pair{"Popup", 2}),

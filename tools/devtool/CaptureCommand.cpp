@@ -156,6 +156,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "usage: " << commands().at(QStringLiteral("capture")).usage << '\n';
         return 2;
     }
+    // Made first, as the application makes it at start: its redirection then holds what lies
+    // under the notice from before the notice maps.
+    const auto service = CaptureService::live(ScreenAccess::shared());
     if (parsed->notice && !showNotice(*parsed->notice)) {
         err << "capture: the notice never showed\n";
         return 1;
@@ -174,7 +177,6 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
                               : CaptureTarget::display(*display);
     }
 
-    const auto service = CaptureService::live(ScreenAccess::shared());
     if (parsed->prepared) {
         service->prepare();
     }

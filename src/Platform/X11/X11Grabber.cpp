@@ -14,6 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -36,6 +40,22 @@ int bitsPerPixel(xcb_connection_t* c, int depth) {
     return 0;
 }
 
+// The copy of a depth-24 row with the undefined top byte set; four pixels at a time, since this
+// loop is most of a full-screen grab's cost.
+void copyOpaque(const std::uint32_t* src, std::uint32_t* dst, int width) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(pixels, opaque));
+    }
+#endif
+    for (; x < width; ++x) {
+        dst[x] = src[x] | 0xFF000000u;
+    }
+}
+
 // Z-format pixels of depth 24 or 32 at 32 bits each, in the server's LSB-first order, are
 // QImage's RGB32 layout; depth 24 leaves the top byte undefined.
 QImage toImage(const std::uint8_t* data, int width, int height, int depth) {
@@ -51,9 +71,7 @@ QImage toImage(const std::uint8_t* data, int width, int height, int depth) {
         if (alpha) {
             std::memcpy(dst, src, rowBytes);
         } else {
-            for (int x = 0; x < width; ++x) {
-                dst[x] = src[x] | 0xFF000000u;
-            }
+            copyOpaque(src, dst, width);
         }
     }
     return image;
@@ -152,7 +170,19 @@ X11Grabber::X11Grabber(XcbConnection& connection)
     }
     if (m_shmAvailable) {
         const xcb_screen_t* screen = connection.screen();
-        ensureSegment(std::size_t(screen->width_in_pixels) * screen->height_in_pixels * 4);
+        const std::size_t bytes =
+            std::size_t(screen->width_in_pixels) * screen->height_in_pixels * 4;
+        if (ensureSegment(bytes)) {
+            // The first write into a new segment faults in every page on both sides; doing it now
+            // makes the first capture as fast as the next.
+            std::memset(m_shmAddress, 0, bytes);
+            XcbReply<xcb_shm_get_image_reply_t> warm(xcb_shm_get_image_reply(
+                c,
+                xcb_shm_get_image(c, connection.root(), 0, 0, screen->width_in_pixels,
+                                  screen->height_in_pixels, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                  m_segment, 0),
+                nullptr));
+        }
     }
 }
 
