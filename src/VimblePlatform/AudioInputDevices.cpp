@@ -1,10 +1,24 @@
 #include "VimblePlatform/AudioInputDevices.h"
 
+#include "Platform/Pulse/PulseAudioSources.h"
+
 namespace vimble::AudioInputDevices {
 namespace {
 
+// The sound server's sources; monitors of outputs are not microphones.
+QList<AudioInputDevice> fromSoundServer() {
+    QList<AudioInputDevice> devices;
+    const auto sources = PulseAudioSources().sources();
+    if (sources) {
+        for (const AudioSource& source : sources.value()) {
+            devices << AudioInputDevice{source.id, source.name};
+        }
+    }
+    return devices;
+}
+
 Source& source() {
-    static Source instance;
+    static Source instance = fromSoundServer;
     return instance;
 }
 
@@ -15,7 +29,7 @@ QList<AudioInputDevice> devices() {
 }
 
 void setSource(Source newSource) {
-    source() = std::move(newSource);
+    source() = newSource ? std::move(newSource) : Source(fromSoundServer);
 }
 
 } // namespace vimble::AudioInputDevices

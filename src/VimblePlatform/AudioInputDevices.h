@@ -23,7 +23,8 @@ using Source = std::function<QList<AudioInputDevice>()>;
 
 [[nodiscard]] QList<AudioInputDevice> devices();
 
-// Where devices() asks; the live wiring and tests set it. Until one is set there are none.
+// Where devices() asks: the sound server unless tests set another; an empty one puts the sound
+// server back.
 void setSource(Source source);
 
 } // namespace AudioInputDevices
