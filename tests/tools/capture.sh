@@ -52,8 +52,12 @@ expect_output "nothing written on failure" "4" bash -c "ls '$folder' | wc -l"
 notice=$!
 xdotool search --sync --onlyvisible --name "Capture needs attention" >"$home/windows.txt"
 sleep 1.5
-xdotool search --sync --onlyvisible --name "Capture needs attention" windowactivate --sync %1 \
-    key Return
+# Focus may take a moment to arrive under load: press Return until the notice has closed.
+for _ in $(seq 1 60); do
+    kill -0 "$notice" 2>/dev/null || break
+    xdotool windowactivate --sync "$(head -n1 "$home/windows.txt")" key Return 2>/dev/null || true
+    sleep 0.5
+done
 wait "$notice" || true
 expect_output "notice closed" "closed" cat "$home/notice.txt"
 expect_output "one notice window" "1" bash -c "wc -l <'$home/windows.txt'"
