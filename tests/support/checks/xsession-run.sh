@@ -18,7 +18,8 @@ HOME="$user_home" XDG_CONFIG_HOME="$user_home/.config" XDG_CACHE_HOME="$user_hom
     XDG_DATA_HOME="$user_home/.local/share" bash "$runner" bash -c '
         # The tray host owns its selection as soon as the command runs; xdotool finds its panel.
         xdotool search --onlyvisible --class trayer >/dev/null || exit 10
-        echo "$DISPLAY" >"$0/display"
+        # The server by its process: under ctest -j another session may soon reuse the number.
+        pgrep -x -P "$(ps -o ppid= -p $PPID | tr -d " ")" Xvfb >"$0/server-pid"
         # The command runs under dbus-run-session, a child of the runner like the X programs.
         pgrep -P "$(ps -o ppid= -p $PPID | tr -d " ")" >"$0/session-pids"
         exit 7' "$work"
@@ -35,8 +36,10 @@ if [[ -s "$work/session-pids" ]]; then
 else
     fail "no session processes seen"
 fi
-if [[ -s "$work/display" ]] && DISPLAY=$(cat "$work/display") xdpyinfo >/dev/null 2>&1; then
-    fail "the X server still answers"
+if [[ ! -s "$work/server-pid" ]]; then
+    fail "no X server seen"
+elif kill -0 "$(cat "$work/server-pid")" 2>/dev/null; then
+    fail "the X server still runs"
 fi
 
 # Ended from outside (as a test timeout does): the command and all it started end with the session.
