@@ -1,19 +1,26 @@
 # Helpers that keep one CMake target per module. Sources are globbed so that a new file needs no
 # edit here; the dependency arrows are the LINK lists.
 
-# vimble_add_module(NAME [DIR dir] [LINK deps...])
+# vimble_add_module(NAME [DIR dir] [LINK deps...] [PRIVATE deps...])
 # Builds src/<dir or NAME>/*.cpp (recursively) as a static library named NAME whose headers are
-# included as <NAME/Header.h>.
+# included as "<dir>/Header.h". Its include path holds only its own folder (through a link in the
+# build tree) and, through LINK, those of the modules it links: including a header of a module it
+# does not link fails to build. PRIVATE deps are linked without reaching the module's users'
+# include paths (the media libraries).
 function(vimble_add_module name)
-    cmake_parse_arguments(ARG "" "DIR" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR" "LINK;PRIVATE" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR ${name})
     endif()
     set(dir ${PROJECT_SOURCE_DIR}/src/${ARG_DIR})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE vimble_warnings)
+    set(root ${PROJECT_BINARY_DIR}/include/${name})
+    get_filename_component(parent ${root}/${ARG_DIR} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${dir} ${root}/${ARG_DIR} SYMBOLIC)
+    target_include_directories(${name} PUBLIC ${root})
+    target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE} vimble_warnings)
     target_compile_definitions(${name} PUBLIC VIMBLE_APP_ID="${VIMBLE_APP_ID}")
 endfunction()
 

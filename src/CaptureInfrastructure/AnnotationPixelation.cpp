@@ -1,5 +1,7 @@
 #include "CaptureInfrastructure/AnnotationPixelation.h"
 
+#include "Platform/Async/ThreadPool.h"
+
 #include <QColorSpace>
 
 #include <algorithm>
@@ -172,14 +174,15 @@ PixelationLayerPtr cachedLayer(const QImage& source, double scale) {
     return PixelationCache::shared().cachedLayer(source, blockFor(source, scale));
 }
 
-std::future<PixelationLayerPtr> prepareLayer(const QImage& source, double scale) {
-    return std::async(std::launch::async, [source, scale]() -> PixelationLayerPtr {
+QCoro::Task<PixelationLayerPtr> prepareLayer(QImage source, double scale) {
+    auto make = [source = std::move(source), scale]() -> PixelationLayerPtr {
         auto made = layer(source, scale);
         if (auto* ready = std::get_if<PixelationLayerPtr>(&made)) {
             return *ready;
         }
         return nullptr;
-    });
+    };
+    co_return co_await runInPool(std::move(make));
 }
 
 void purgeCache() {

@@ -3,9 +3,10 @@
 #include <QImage>
 #include <QRectF>
 
+#include <QCoro/QCoroTask>
+
 #include <atomic>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -97,7 +98,7 @@ inline constexpr std::int64_t maximumPixels = 134'217'728;
 // A lookup that never makes a layer; none outside the limits.
 [[nodiscard]] PixelationLayerPtr cachedLayer(const QImage& source, double scale);
 // layer() on a background thread; any failure gives none.
-[[nodiscard]] std::future<PixelationLayerPtr> prepareLayer(const QImage& source, double scale);
+[[nodiscard]] QCoro::Task<PixelationLayerPtr> prepareLayer(QImage source, double scale);
 void purgeCache();
 
 } // namespace AnnotationPixelation

@@ -1,8 +1,7 @@
 #include "CaptureInfrastructure/ArtifactTransfer.h"
 
 #include "CaptureInfrastructure/ImageExporter.h"
-
-#include <QFile>
+#include "Platform/Files/PlatformFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,25 +15,13 @@ namespace {
 
 std::optional<ArtifactTransferError> validateMovie(const QByteArray& path) {
     // No-follow and non-blocking: the item may have been swapped since it was looked at.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const files::UniqueFd fd(
+        ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isValid()) {
         return ArtifactTransferError::unreadableFile;
     }
-    char head[32];
-    ssize_t filled = 0;
-    while (filled < ssize_t(sizeof head)) {
-        const ssize_t count = ::read(fd, head + filled, sizeof head - size_t(filled));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            filled = count < 0 ? -1 : filled;
-            break;
-        }
-        filled += count;
-    }
-    ::close(fd);
-    if (filled < 12 || std::memcmp(head + 4, "ftyp", 4) != 0) {
+    const auto head = files::readUpTo(fd.get(), 32);
+    if (!head || head.value().size() < 12 || head.value().sliced(4, 4) != "ftyp") {
         return ArtifactTransferError::contentTypeMismatch;
     }
     return std::nullopt;
@@ -43,7 +30,7 @@ std::optional<ArtifactTransferError> validateMovie(const QByteArray& path) {
 } // namespace
 
 std::optional<ArtifactTransferError> validate(const CaptureArtifact& artifact) {
-    const QByteArray path = QFile::encodeName(artifact.url().toLocalFile());
+    const QByteArray path = files::encodedPath(artifact.url().toLocalFile());
     struct stat status {};
     if (!artifact.url().isLocalFile() || ::lstat(path.constData(), &status) != 0) {
         return ArtifactTransferError::missingFile;

@@ -1,6 +1,8 @@
 #include "CaptureInfrastructure/CaptureFileStore.h"
 
 #include "CaptureInfrastructure/ArtifactTransfer.h"
+#include "CaptureInfrastructure/CaptureFileNames.h"
+#include "CaptureInfrastructure/CaptureFilesLog.h"
 #include "CaptureInfrastructure/ImageExporter.h"
 #include "Platform/Async/ThreadPool.h"
 #include "Platform/Files/PlatformFiles.h"
@@ -23,10 +25,17 @@ namespace vimble {
 namespace {
 
 constexpr int maxAttempts = 10'000;
-constexpr qint64 copyChunkBytes = 1024 * 1024;
 
 QByteArray native(const QString& name) {
-    return name.toUtf8();
+    return files::encodedPath(name);
+}
+
+// Removes a name whose removal may race or fail harmlessly; the sweep takes what stays.
+void unlinkQuietly(int dirFd, const QByteArray& name) {
+    if (::unlinkat(dirFd, name.constData(), 0) != 0 && errno != ENOENT) {
+        qCWarning(lcCaptureFiles) << "Could not remove a store file:"
+                                  << QString::fromLocal8Bit(std::strerror(errno));
+    }
 }
 
 QString upperUuid() {
@@ -106,7 +115,7 @@ QString describe(const CaptureStoreError& error) {
 }
 
 const QByteArray& reservationMarkerContents() {
-    static const QByteArray contents = QByteArrayLiteral("Vimble name reservation v1\n");
+    static const QByteArray contents = CaptureFileNames::reservationMarker.toByteArray();
     return contents;
 }
 
@@ -156,8 +165,6 @@ CaptureFileStore::reserveLocked(const ArtifactContentType& contentType, double p
     }
     const int dirFd = folder.value().get();
     const QDateTime date = m_now();
-    static const QStringList extensions = {QStringLiteral("webp"), QStringLiteral("jpg"),
-                                           QStringLiteral("png"), QStringLiteral("mp4")};
     for (std::uint64_t attempt = 0; attempt < maxAttempts; ++attempt) {
         std::uint64_t offset = attempt;
         if (!m_naming.isTimestamp() && __builtin_add_overflow(m_counter, attempt, &offset)) {
@@ -170,7 +177,8 @@ CaptureFileStore::reserveLocked(const ArtifactContentType& contentType, double p
         }
         const QString fileName = std::get<QString>(name);
         const QString base = baseName(fileName);
-        const QByteArray marker = native(QLatin1Char('.') + base + QStringLiteral(".reservation"));
+        const QByteArray marker =
+            '.' + native(base) + CaptureFileNames::reservationSuffix.toByteArray();
         files::UniqueFd fd = files::createExclusive(dirFd, marker);
         if (!fd.isValid()) {
             if (errno == EEXIST) {
@@ -178,22 +186,21 @@ CaptureFileStore::reserveLocked(const ArtifactContentType& contentType, double p
             }
             return CaptureFileStoreError::reservationFailed;
         }
-        const QByteArray& text = reservationMarkerContents();
-        const ssize_t written = ::write(fd.get(), text.constData(), text.size());
+        const int written = files::writeAll(fd.get(), reservationMarkerContents());
         fd.close();
-        if (written != text.size()) {
-            ::unlinkat(dirFd, marker.constData(), 0);
+        if (written != 0) {
+            unlinkQuietly(dirFd, marker);
             return CaptureFileStoreError::reservationFailed;
         }
         bool taken = false;
-        for (const QString& extension : extensions) {
-            if (existsAt(dirFd, base + QLatin1Char('.') + extension)) {
+        for (const QByteArrayView extension : CaptureFileNames::extensions) {
+            if (existsAt(dirFd, base + QLatin1Char('.') + QString::fromLatin1(extension))) {
                 taken = true;
                 break;
             }
         }
         if (taken) {
-            ::unlinkat(dirFd, marker.constData(), 0);
+            unlinkQuietly(dirFd, marker);
             continue;
         }
         CaptureReservation reservation{
@@ -264,8 +271,8 @@ CaptureFileStore::writeAndRename(const CaptureReservation& reservation,
         return folder.error();
     }
     const int dirFd = folder.value().get();
-    const QString name = QStringLiteral(".capture-") + upperUuid() + QLatin1Char('.') +
-                         reservation.artifact.contentType().fileExtension();
+    const QString name = QString::fromLatin1(CaptureFileNames::capturePrefix) + upperUuid() +
+                         QLatin1Char('.') + reservation.artifact.contentType().fileExtension();
     const TemporaryFile temporary{dirFd, native(name), m_folderPath + QLatin1Char('/') + name};
     // The temporary goes on every way out; after a rename nothing is left under its name.
     const auto outcome = [&]() -> CaptureStoreResult<std::optional<CaptureArtifact>> {
@@ -290,7 +297,10 @@ CaptureFileStore::writeAndRename(const CaptureReservation& reservation,
         files::syncDescriptor(dirFd);
         return std::optional<CaptureArtifact>(reservation.artifact);
     }();
-    ::unlinkat(dirFd, temporary.name.constData(), 0);
+    if (::unlinkat(dirFd, temporary.name.constData(), 0) != 0 && errno != ENOENT) {
+        qCWarning(lcCaptureFiles) << "Temporary left for the sweep:"
+                                  << QString::fromLocal8Bit(std::strerror(errno));
+    }
     return outcome;
 }
 
@@ -312,19 +322,15 @@ CaptureWriter CaptureFileStore::copyFileExclusively(QString sourcePath) {
         if (!destination.isValid()) {
             return CaptureFileStoreError::publicationFailed;
         }
-        QByteArray chunk(copyChunkBytes, Qt::Uninitialized);
         for (;;) {
-            const ssize_t got = ::read(source.get(), chunk.data(), chunk.size());
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return FileSystemError{errno};
+            const auto chunk = files::readUpTo(source.get(), CaptureFileNames::copyChunkBytes);
+            if (!chunk) {
+                return FileSystemError{chunk.error().value()};
             }
-            if (got == 0) {
+            if (chunk.value().isEmpty()) {
                 break;
             }
-            if (const int error = files::writeAll(destination.get(), chunk.constData(), got)) {
+            if (const int error = files::writeAll(destination.get(), chunk.value())) {
                 return FileSystemError{error};
             }
         }
@@ -388,7 +394,7 @@ CaptureFileStore::writeImage(QImage image, bool allowsDirectPath, CaptureReserva
 QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::saveRecording(QByteArray movie) {
     auto operation =
         [this, movie = std::move(movie)]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
-        auto check = [movie]() -> std::optional<CaptureStoreError> {
+        auto check = [movie, isPlayable = m_isPlayable]() -> std::optional<CaptureStoreError> {
             const QString name = QStringLiteral("vb-video-") + upperUuid() + QStringLiteral(".mp4");
             const QString folder = QDir::tempPath();
             files::UniqueFd dirFd = files::openFolder(native(folder));
@@ -396,10 +402,10 @@ QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::saveRecording
                 return CaptureFileStoreError::publicationFailed;
             }
             auto error = writeExclusive(dirFd.get(), native(name), movie);
-            if (!error) {
-                error = validatePlayableMovie(folder + QLatin1Char('/') + name);
+            if (!error && !(isPlayable && isPlayable(folder + QLatin1Char('/') + name))) {
+                error = ArtifactTransferError::contentTypeMismatch;
             }
-            ::unlinkat(dirFd.get(), native(name).constData(), 0);
+            unlinkQuietly(dirFd.get(), native(name));
             return error;
         };
         if (auto error = co_await runInPool(std::move(check))) {
@@ -420,13 +426,13 @@ QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::saveRecording
 QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::importRecording(QUrl movie) {
     auto operation =
         [this, path = movie.toLocalFile()]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
-        auto check = [path]() -> std::optional<CaptureStoreError> {
+        auto check = [path, isPlayable = m_isPlayable]() -> std::optional<CaptureStoreError> {
             if (auto invalid =
                     ArtifactTransfer::validate(probeArtifact(path, ArtifactContentType::mp4()))) {
                 return *invalid;
             }
-            if (auto invalid = validatePlayableMovie(path)) {
-                return *invalid;
+            if (!(isPlayable && isPlayable(path))) {
+                return ArtifactTransferError::contentTypeMismatch;
             }
             return std::nullopt;
         };
@@ -496,8 +502,8 @@ CaptureFileStore::replaceContents(const CaptureArtifact& artifact, const Capture
         return FileSystemError{errno};
     }
     const int dirFd = folder.get();
-    const QString name = QStringLiteral(".edit-") + upperUuid() + QLatin1Char('.') +
-                         artifact.contentType().fileExtension();
+    const QString name = QString::fromLatin1(CaptureFileNames::editPrefix) + upperUuid() +
+                         QLatin1Char('.') + artifact.contentType().fileExtension();
     const TemporaryFile temporary{dirFd, native(name), m_folderPath + QLatin1Char('/') + name};
     const auto outcome = [&]() -> CaptureStoreResult<CaptureArtifact> {
         if (auto error = writer(temporary)) {
@@ -516,7 +522,10 @@ CaptureFileStore::replaceContents(const CaptureArtifact& artifact, const Capture
         return CaptureArtifact(artifact.id(), artifact.url(), artifact.contentType(),
                                artifact.revision() + 1, artifact.pixelScale());
     }();
-    ::unlinkat(dirFd, temporary.name.constData(), 0);
+    if (::unlinkat(dirFd, temporary.name.constData(), 0) != 0 && errno != ENOENT) {
+        qCWarning(lcCaptureFiles) << "Temporary left for the sweep:"
+                                  << QString::fromLocal8Bit(std::strerror(errno));
+    }
     return outcome;
 }
 

@@ -37,6 +37,9 @@ struct TemporaryFile {
     QString path;
 };
 
+// Whether the movie at a path plays (the media module's check; movies are refused without one).
+using PlayableMovieCheck = std::function<bool(const QString& path)>;
+
 // Creates and fills the temporary; none on success.
 using CaptureWriter = std::function<std::optional<CaptureStoreError>(const TemporaryFile&)>;
 
@@ -91,6 +94,8 @@ public:
 
     // Where reservations read the current date; tests fix it.
     void setDateSource(std::function<QDateTime()> now);
+    // How recordings are checked before they are saved or imported; set before the first one.
+    void setMovieCheck(PlayableMovieCheck isPlayable) { m_isPlayable = std::move(isPlayable); }
 
 private:
     [[nodiscard]] CaptureStoreResult<CaptureReservation> reserveLocked(const ArtifactContentType&,
@@ -107,6 +112,7 @@ private:
     const ExportNameWords m_words;
     const QTimeZone m_timeZone;
     std::function<QDateTime()> m_now;
+    PlayableMovieCheck m_isPlayable;
 
     mutable std::recursive_mutex m_mutex;
     std::uint64_t m_counter = 0;
@@ -118,9 +124,5 @@ private:
 
 // The bytes of a reservation marker.
 [[nodiscard]] const QByteArray& reservationMarkerContents();
-
-// A movie counts as playable when it has a positive finite duration and a video track with a
-// size; contentTypeMismatch otherwise.
-[[nodiscard]] std::optional<ArtifactTransferError> validatePlayableMovie(const QString& path);
 
 } // namespace vimble

@@ -4,6 +4,7 @@
 #include "CaptureInfrastructure/ImageExportError.h"
 #include "VimbleCore/ExportNaming.h"
 #include "VimbleCore/RawValue.h"
+#include "VimbleCore/Result.h"
 
 #include <QString>
 
@@ -48,23 +49,6 @@ using CaptureStoreError = std::variant<CaptureFileStoreError, ExportNamingError,
 
 // A value or the one error that stopped it.
 template <class T>
-class CaptureStoreResult {
-public:
-    CaptureStoreResult(T value)
-        : m_state(std::move(value)) {}
-    template <class E>
-    requires std::is_constructible_v<CaptureStoreError, E> CaptureStoreResult(E error)
-        : m_state(CaptureStoreError(error)) {}
-
-    [[nodiscard]] bool hasValue() const { return m_state.index() == 0; }
-    explicit operator bool() const { return hasValue(); }
-
-    [[nodiscard]] const T& value() const& { return std::get<0>(m_state); }
-    [[nodiscard]] T&& value() && { return std::get<0>(std::move(m_state)); }
-    [[nodiscard]] const CaptureStoreError& error() const { return std::get<1>(m_state); }
-
-private:
-    std::variant<T, CaptureStoreError> m_state;
-};
+using CaptureStoreResult = Result<T, CaptureStoreError>;
 
 } // namespace vimble

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "CaptureInfrastructure/ArtifactTransferError.h"
+#include "CaptureInfrastructure/CaptureFileNames.h"
+#include "CaptureInfrastructure/DragRemovalScheduler.h"
+#include "Platform/Async/Cancellation.h"
+#include "Platform/Files/PlatformFiles.h"
 #include "VimbleCore/CaptureArtifact.h"
 #include "VimbleCore/FileAccessLease.h"
+#include "VimbleCore/Result.h"
 
 #include <QString>
 
@@ -10,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <variant>
 
 namespace vimble {
@@ -29,13 +33,11 @@ public:
     // Called once at release with the drag folder and the delay in seconds; any thread.
     using Cleanup = std::function<void(const QString& directory, double delaySeconds)>;
 
-    static constexpr double handedOutDelaySeconds = 600;
-    static constexpr std::size_t chunkBytes = 1'048'576;
-    static constexpr char ownerMarker[] = "Vimble transient export v1\n";
+    static constexpr double handedOutDelaySeconds = CaptureFileNames::handedOutDelaySeconds;
 
     // Opens the capture, makes the drag folder (hidden, with the owner marker, when a folder is
     // given; in the temporary folder otherwise) and tries to clone the capture into it.
-    [[nodiscard]] static std::variant<std::shared_ptr<TransferSnapshot>, ArtifactTransferError>
+    [[nodiscard]] static Result<std::shared_ptr<TransferSnapshot>, ArtifactTransferError>
     create(const CaptureArtifact& artifact, bool clone, const std::optional<QString>& folder,
            Cleanup cleanup);
 
@@ -48,19 +50,19 @@ public:
     [[nodiscard]] const QString& directory() const { return m_directory; }
 
     // Completes the copy once; later calls do nothing. A cancelled or failed copy leaves no file.
-    [[nodiscard]] std::optional<TransferFailure> prepare(const std::stop_token& stop = {});
+    [[nodiscard]] Result<void, TransferFailure> prepare(const CancellationToken& token = {});
     void setExportedFileURL(bool exported);
     [[nodiscard]] bool exportedFileURL() const;
     [[nodiscard]] bool isPrepared() const;
 
 private:
-    TransferSnapshot(CaptureArtifact artifact, QString directory, int sourceDescriptor,
+    TransferSnapshot(CaptureArtifact artifact, QString directory, files::UniqueFd source,
                      Cleanup cleanup);
-    [[nodiscard]] std::optional<TransferFailure> copyLocked(const std::stop_token& stop);
+    [[nodiscard]] Result<void, TransferFailure> copyLocked(const CancellationToken& token);
 
     CaptureArtifact m_artifact;
     QString m_directory;
-    int m_sourceDescriptor;
+    files::UniqueFd m_source;
     Cleanup m_cleanup;
     mutable std::mutex m_lock;
     bool m_prepared = false;
@@ -87,39 +89,24 @@ namespace ArtifactTransfer {
 
 using LeasePtr = std::shared_ptr<const FileAccessLease>;
 
-// Waits for the delay on the continuous clock; returns early when stopped.
-using Sleeper = std::function<void(double seconds)>;
-
 struct DragOptions {
     // Removes what a crash left behind in the capture folder before a new drag folder is made;
     // the stale-file sweep when unset.
     std::function<void(const QString& folder)> sweep;
-    Sleeper sleep;
     double handedOutDelaySeconds = TransferSnapshot::handedOutDelaySeconds;
 };
 
-// Prepares a drag copy of the capture in its own folder; a lease must be for that folder.
-// Synchronous: run it off the main thread.
-[[nodiscard]] std::variant<std::shared_ptr<ArtifactDragFile>, ArtifactTransferError,
-                           TransferCancelled>
-dragFile(const CaptureArtifact& artifact, const LeasePtr& lease, const std::stop_token& stop = {},
-         const DragOptions& options = {});
+// Prepares a drag copy of the capture in its own folder; a lease must be for that folder. The
+// folder goes through `removals` once the drag file is released. Synchronous: run it off the
+// main thread.
+[[nodiscard]] Result<std::shared_ptr<ArtifactDragFile>, TransferFailure>
+dragFile(const CaptureArtifact& artifact, const LeasePtr& lease, DragRemovalScheduler& removals,
+         const CancellationToken& token = {}, const DragOptions& options = {});
 
-// Sweeps the lease's folder of stale files on a pool thread, holding the lease until it ends;
-// returns at once. Run once when the application starts.
-void reapStaleDragCopies(const LeasePtr& lease);
-
-// Removes the drag folder now (delay 0) or after the delay on a background thread that holds
-// the lease. Failures are ignored.
-void scheduleRemoval(const QString& directory, const LeasePtr& lease, double delaySeconds,
-                     const Sleeper& sleep = {});
-
-// Removes a drag folder through descriptors, never following a symbolic link.
+// Removes a drag folder through descriptors, never following a symbolic link. A failure is
+// logged: the start-up sweep tries again.
 void removeDragFolder(const QString& directory);
 void removeDragFolderAt(int parentFd, const QByteArray& name);
-
-// Sleeps on CLOCK_BOOTTIME, which keeps counting while the machine is suspended.
-void sleepContinuous(double seconds);
 
 } // namespace ArtifactTransfer
 } // namespace vimble

@@ -5,6 +5,7 @@
 #include "CaptureInfrastructure/JpegIntegrity.h"
 #include "CaptureInfrastructure/PngEncoder.h"
 #include "CaptureInfrastructure/WebPCodec.h"
+#include "Platform/Files/PlatformFiles.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -282,7 +283,7 @@ ImageExportResult<QByteArray> readFile(const QUrl& fileUrl) {
     if (!fileUrl.isLocalFile()) {
         return ImageExportError::unreadableFile;
     }
-    const QByteArray path = QFile::encodeName(fileUrl.toLocalFile());
+    const QByteArray path = files::encodedPath(fileUrl.toLocalFile());
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return ImageExportError::unreadableFile;
@@ -293,36 +294,12 @@ ImageExportResult<QByteArray> readFile(const QUrl& fileUrl) {
             status.st_size > maxFileBytes) {
             return ImageExportError::unreadableFile;
         }
-        // The file may grow after fstat: read one byte past the limit to notice.
-        QByteArray bytes;
-        qsizetype capacity = qsizetype(status.st_size) + 1;
-        bytes.resize(capacity);
-        qsizetype filled = 0;
-        for (;;) {
-            if (filled == capacity) {
-                if (capacity > maxFileBytes) {
-                    break;
-                }
-                capacity = std::min<qsizetype>(capacity * 2, maxFileBytes + 1);
-                bytes.resize(capacity);
-            }
-            const ssize_t count = ::read(fd, bytes.data() + filled, size_t(capacity - filled));
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0) {
-                return ImageExportError::unreadableFile;
-            }
-            if (count == 0) {
-                break;
-            }
-            filled += count;
-        }
-        if (filled == 0 || filled > maxFileBytes) {
+        // The file may grow after fstat: the read stops at the limit all the same.
+        auto bytes = files::readAll(fd, maxFileBytes);
+        if (!bytes || bytes.value().isEmpty()) {
             return ImageExportError::unreadableFile;
         }
-        bytes.truncate(filled);
-        return bytes;
+        return std::move(bytes).value();
     }();
     ::close(fd);
     return result;

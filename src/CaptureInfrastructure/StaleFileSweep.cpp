@@ -1,12 +1,14 @@
 #include "CaptureInfrastructure/StaleFileSweep.h"
 
-#include "CaptureInfrastructure/CaptureFileStore.h"
+#include "CaptureInfrastructure/CaptureFileNames.h"
+#include "CaptureInfrastructure/CaptureFilesLog.h"
 #include "CaptureInfrastructure/DragTransfer.h"
 #include "Platform/Files/PlatformFiles.h"
 
 #include <QUuid>
 
-#include <dirent.h>
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +16,8 @@
 namespace vimble {
 namespace {
 
-constexpr qint64 markerAgeSeconds = 3600;
-constexpr qint64 dragFolderAgeSeconds = 86'400;
+using CaptureFileNames::dragFolderAgeSeconds;
+using CaptureFileNames::markerAgeSeconds;
 
 bool isUuid(QByteArrayView text) {
     return text.size() == 36 && !QUuid::fromString(QLatin1StringView(text)).isNull();
@@ -30,22 +32,8 @@ bool holdsExactly(int fd, const struct stat& info, const QByteArray& expected) {
     if (info.st_size != expected.size()) {
         return false;
     }
-    QByteArray buffer(expected.size() + 1, Qt::Uninitialized);
-    qsizetype total = 0;
-    while (total < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + total, buffer.size() - total);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        total += got;
-    }
-    return QByteArrayView(buffer.constData(), total) == expected;
+    const auto held = files::readUpTo(fd, expected.size() + 1);
+    return held && held.value() == expected;
 }
 
 files::UniqueFd openNoFollow(int folderFd, const char* name) {
@@ -54,7 +42,7 @@ files::UniqueFd openNoFollow(int folderFd, const char* name) {
 }
 
 bool isTemporaryName(QByteArrayView name) {
-    for (QByteArrayView prefix : {QByteArrayView(".capture-"), QByteArrayView(".edit-")}) {
+    for (QByteArrayView prefix : {CaptureFileNames::capturePrefix, CaptureFileNames::editPrefix}) {
         if (!name.startsWith(prefix)) {
             continue;
         }
@@ -63,8 +51,8 @@ bool isTemporaryName(QByteArrayView name) {
             return false;
         }
         const QByteArrayView extension = rest.sliced(37);
-        return extension == "webp" || extension == "jpg" || extension == "png" ||
-               extension == "mp4";
+        return std::find(CaptureFileNames::extensions.begin(), CaptureFileNames::extensions.end(),
+                         extension) != CaptureFileNames::extensions.end();
     }
     return false;
 }
@@ -72,7 +60,7 @@ bool isTemporaryName(QByteArrayView name) {
 } // namespace
 
 const QByteArray& transientExportMarkerContents() {
-    static const QByteArray contents(TransferSnapshot::ownerMarker);
+    static const QByteArray contents = CaptureFileNames::ownerMarker.toByteArray();
     return contents;
 }
 
@@ -85,7 +73,8 @@ bool isStaleReservationMarker(int folderFd, const QByteArray& name, qint64 cutof
     }
     // A crash between creating a marker and writing it leaves it empty; it holds its name
     // just the same, so it must go too.
-    return info.st_size == 0 || holdsExactly(fd.get(), info, reservationMarkerContents());
+    static const QByteArray contents = CaptureFileNames::reservationMarker.toByteArray();
+    return info.st_size == 0 || holdsExactly(fd.get(), info, contents);
 }
 
 bool isStaleDragFolder(int folderFd, const QByteArray& name, qint64 cutoffSeconds) {
@@ -100,7 +89,8 @@ bool isStaleDragFolder(int folderFd, const QByteArray& name, qint64 cutoffSecond
     if (!folder.isValid()) {
         return false;
     }
-    const files::UniqueFd owner = openNoFollow(folder.get(), ".owner");
+    const files::UniqueFd owner =
+        openNoFollow(folder.get(), CaptureFileNames::ownerMarkerName.data());
     struct stat ownerInfo {};
     if (!owner.isValid() || ::fstat(owner.get(), &ownerInfo) != 0 || !ownRegularFile(ownerInfo)) {
         return false;
@@ -121,56 +111,50 @@ QStringList sweepStaleFiles(const QUrl& folder, const QDateTime& now,
     if (token.isCancelled()) {
         return removed;
     }
-    const QByteArray path = folder.toLocalFile().toUtf8();
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    const files::UniqueFd folderFd = files::openFolder(files::encodedPath(folder.toLocalFile()));
+    if (!folderFd.isValid()) {
         return removed;
     }
-    DIR* stream = ::fdopendir(fd);
-    if (stream == nullptr) {
-        ::close(fd);
+    const auto names = files::listFolder(folderFd.get(), limits.maxEntries);
+    if (!names) {
+        qCWarning(lcCaptureFiles) << "Sweep could not list the folder:"
+                                  << QString::fromStdString(names.error().message());
         return removed;
     }
-    const int folderFd = ::dirfd(stream);
     const qint64 t = now.toSecsSinceEpoch();
-    for (int index = 0; index < limits.maxEntries && removed.size() < limits.maxRemovals; ++index) {
-        if (token.isCancelled()) {
+    for (const QByteArray& name : names.value()) {
+        if (token.isCancelled() || removed.size() >= limits.maxRemovals) {
             break;
         }
-        const dirent* entry = ::readdir(stream);
-        if (entry == nullptr) {
-            break;
-        }
-        const QByteArray name(entry->d_name);
         const QString text = QString::fromUtf8(name);
         if (text.toUtf8() != name) {
             continue; // not valid UTF-8
         }
         bool isRemoved = false;
-        if (name.startsWith('.') && name.endsWith(".reservation")) {
-            if (isStaleReservationMarker(folderFd, name, t - markerAgeSeconds) &&
+        const int dirFd = folderFd.get();
+        const QByteArrayView dragPrefix = CaptureFileNames::dragFolderPrefix;
+        if (name.startsWith('.') && name.endsWith(CaptureFileNames::reservationSuffix)) {
+            if (isStaleReservationMarker(dirFd, name, t - markerAgeSeconds) &&
                 !token.isCancelled()) {
-                isRemoved = ::unlinkat(folderFd, name.constData(), 0) == 0;
+                isRemoved = ::unlinkat(dirFd, name.constData(), 0) == 0;
             }
-        } else if (name.startsWith(".vimble-drag-") && isUuid(QByteArrayView(name).sliced(13))) {
-            if (isStaleDragFolder(folderFd, name, t - dragFolderAgeSeconds) &&
-                !token.isCancelled()) {
-                ArtifactTransfer::removeDragFolderAt(folderFd, name);
+        } else if (name.startsWith(dragPrefix) &&
+                   isUuid(QByteArrayView(name).sliced(dragPrefix.size()))) {
+            if (isStaleDragFolder(dirFd, name, t - dragFolderAgeSeconds) && !token.isCancelled()) {
+                ArtifactTransfer::removeDragFolderAt(dirFd, name);
                 struct stat gone {};
-                isRemoved = ::fstatat(folderFd, name.constData(), &gone, AT_SYMLINK_NOFOLLOW) != 0;
+                isRemoved = ::fstatat(dirFd, name.constData(), &gone, AT_SYMLINK_NOFOLLOW) != 0;
             }
         } else if (isTemporaryName(name)) {
             // Crash leftovers of a write or an edit: full-size, so they go after a day too.
-            if (isStaleTemporary(folderFd, name, t - dragFolderAgeSeconds) &&
-                !token.isCancelled()) {
-                isRemoved = ::unlinkat(folderFd, name.constData(), 0) == 0;
+            if (isStaleTemporary(dirFd, name, t - dragFolderAgeSeconds) && !token.isCancelled()) {
+                isRemoved = ::unlinkat(dirFd, name.constData(), 0) == 0;
             }
         }
         if (isRemoved) {
             removed.append(text);
         }
     }
-    ::closedir(stream);
     return removed;
 }
 

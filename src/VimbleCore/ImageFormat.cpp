@@ -26,4 +26,16 @@ QString typeIdentifier(ImageFormat format) {
     return {};
 }
 
+std::optional<ImageFormat> imageFormatForExtension(QStringView extension) {
+    if (extension.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0) {
+        return ImageFormat::jpeg;
+    }
+    for (ImageFormat format : allCases<ImageFormat>()) {
+        if (extension.compare(fileExtension(format), Qt::CaseInsensitive) == 0) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace vimble

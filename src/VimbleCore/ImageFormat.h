@@ -3,6 +3,9 @@
 #include "VimbleCore/RawValue.h"
 
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace vimble {
 
@@ -21,5 +24,8 @@ struct EnumCases<ImageFormat> {
 // "jpg" for JPEG, unlike its raw value "jpeg".
 [[nodiscard]] QString fileExtension(ImageFormat format);
 [[nodiscard]] QString typeIdentifier(ImageFormat format);
+// The format a file-name extension (without the dot) names, in any case; "jpeg" and "jpg" are
+// both JPEG.
+[[nodiscard]] std::optional<ImageFormat> imageFormatForExtension(QStringView extension);
 
 } // namespace vimble

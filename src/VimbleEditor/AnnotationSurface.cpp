@@ -2,7 +2,6 @@
 
 #include "CaptureInfrastructure/AnnotationPixelation.h"
 #include "CaptureInfrastructure/AnnotationRasterizer.h"
-#include "Platform/Async/ThreadPool.h"
 #include "VimbleCore/AnnotationGeometry.h"
 #include "VimbleCore/AnnotationStyle.h"
 #include "VimbleCore/RectEdges.h"
@@ -202,10 +201,7 @@ void AnnotationSurface::prepareRedactions() {
     auto prepare = [surface = QPointer<AnnotationSurface>(this),
                     model = QPointer<AnnotationEditorModel>(&m_model), image = m_model.image(),
                     scale = pixelScale()]() -> QCoro::Task<> {
-        auto pending = std::make_shared<std::future<PixelationLayerPtr>>(
-            AnnotationPixelation::prepareLayer(image, scale));
-        auto wait = [pending] { return pending->get(); };
-        PixelationLayerPtr layer = co_await runInPool(std::move(wait));
+        PixelationLayerPtr layer = co_await AnnotationPixelation::prepareLayer(image, scale);
         if (!surface || !model || model->isClosed()) {
             layer.reset();
             AnnotationPixelation::purgeCache();

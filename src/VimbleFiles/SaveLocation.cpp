@@ -1,9 +1,7 @@
 #include "VimbleFiles/SaveLocation.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 
 #include <filesystem>
 
@@ -100,19 +98,6 @@ void SaveLocation::setError(const QString& sentence) {
 void SaveLocation::fallBackToDefault() {
     setBookmark(std::nullopt);
     m_folderURL.set(m_defaultURL, this, &SaveLocation::folderURLChanged);
-}
-
-void SaveLocation::chooseFolder() {
-    QFileDialog dialog(nullptr);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setDirectory(cleanPath(m_folderURL.get()));
-    dialog.setLabelText(QFileDialog::Accept, tr("Save captures here"));
-    QApplication::setActiveWindow(&dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) {
-        return;
-    }
-    useChosenFolder(dialog.selectedUrls().constFirst());
 }
 
 void SaveLocation::useChosenFolder(const QUrl& chosen) {

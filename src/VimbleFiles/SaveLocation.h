@@ -40,10 +40,9 @@ public:
     [[nodiscard]] QString displayName() const;
     [[nodiscard]] bool isDefault() const { return !m_bookmark.get().has_value(); }
 
-    // Asks the user for a folder in a modal dialog.
-    void chooseFolder();
-    // What the dialog's answer does: the default folder (however spelled) resets, another folder
-    // is remembered when it can be opened, otherwise the sentence is set and reported.
+    // What the answer of the interface's folder dialog does: the default folder (however spelled)
+    // resets, another folder is remembered when it can be opened, otherwise the sentence is set and
+    // reported.
     void useChosenFolder(const QUrl& chosen);
     void resetToDefault();
     void openFolder();

@@ -1,5 +1,6 @@
 #include "CaptureInfrastructure/AnnotationPixelation.h"
 
+#include "Platform/Async/BlockingWait.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
@@ -260,15 +261,16 @@ TEST(AnnotationPixelationTest, PreparesTheSharedLayerInTheBackground) {
     AnnotationPixelation::purgeCache();
     const QImage source = gradient(100, 50);
     EXPECT_EQ(AnnotationPixelation::cachedLayer(source, 2), nullptr);
-    const PixelationLayerPtr prepared = AnnotationPixelation::prepareLayer(source, 2).get();
+    const PixelationLayerPtr prepared = waitBlocking(AnnotationPixelation::prepareLayer(source, 2));
     ASSERT_NE(prepared, nullptr);
     EXPECT_TRUE(prepared->matches(source, 2));
     EXPECT_EQ(AnnotationPixelation::cachedLayer(source, 2), prepared);
     AnnotationPixelation::purgeCache();
     EXPECT_EQ(AnnotationPixelation::cachedLayer(source, 2), nullptr);
 
-    EXPECT_EQ(AnnotationPixelation::prepareLayer(QImage(32'769, 1, QImage::Format_Mono), 1).get(),
-              nullptr);
+    EXPECT_EQ(
+        waitBlocking(AnnotationPixelation::prepareLayer(QImage(32'769, 1, QImage::Format_Mono), 1)),
+        nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CaptureInfrastructure/AnnotationRasterizer.h"
 
+#include "Platform/Async/BlockingWait.h"
 #include "support/NamedCase.h"
 
 #include <QColorSpace>
@@ -418,7 +419,7 @@ TEST(AnnotationRasterizerTest, RedactionWithoutALayerIsBlackAndReported) {
             << "a layer for scale 1 does not serve scale 2";
     }
 
-    const PixelationLayerPtr prepared = AnnotationPixelation::prepareLayer(source, 2).get();
+    const PixelationLayerPtr prepared = waitBlocking(AnnotationPixelation::prepareLayer(source, 2));
     {
         QPainter painter(&canvas);
         EXPECT_TRUE(AnnotationRasterizer::draw(painter, source, marks, prepared, 2));

@@ -1,7 +1,8 @@
 #include "CaptureInfrastructure/CaptureFileStore.h"
 
 #include "ImageFixtures.h"
-#include "SegmentFixture.h"
+#include "Platform/Media/PlayableMovie.h"
+#include "Platform/Media/SegmentFixture.h"
 #include "StoreFixtures.h"
 #include "support/NamedCase.h"
 #include "support/TestEnvironment.h"
@@ -32,6 +33,7 @@ std::unique_ptr<CaptureFileStore> makeStore(const fs::path& folder, ExportNaming
     auto store = std::make_unique<CaptureFileStore>(urlOf(folder), std::move(naming),
                                                     ExportNameWords{}, QTimeZone::utc());
     store->setDateSource([] { return fixedDate; });
+    store->setMovieCheck(isPlayableMovie);
     return store;
 }
 

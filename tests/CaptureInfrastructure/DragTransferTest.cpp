@@ -1,5 +1,6 @@
 #include "CaptureInfrastructure/DragTransfer.h"
 #include "CaptureInfrastructure/StaleFileSweep.h"
+#include "Platform/Async/FakeContinuousClock.h"
 
 #include "ImageFixtures.h"
 #include "StoreFixtures.h"
@@ -89,31 +90,54 @@ mode_t modeOf(const fs::path& path) {
     return info.st_mode & 07777;
 }
 
-std::shared_ptr<ArtifactDragFile> dragged(const Capture& capture,
+// Removals wait on a fake clock that only the test moves. Ending it shuts the scheduler down and
+// lets the ended sleeps finish, as the application's event loop would.
+struct Removals {
+    Removals() { scheduler.emplace(clock, executor); }
+    ~Removals() {
+        scheduler.reset();
+        executor.runUntilIdle();
+    }
+    Removals(const Removals&) = delete;
+    Removals& operator=(const Removals&) = delete;
+
+    ManualExecutor executor;
+    FakeContinuousClock clock{executor};
+    std::optional<DragRemovalScheduler> scheduler;
+};
+
+std::shared_ptr<ArtifactDragFile> dragged(const Capture& capture, DragRemovalScheduler& removals,
                                           const ArtifactTransfer::DragOptions& options = {}) {
     auto result = ArtifactTransfer::dragFile(
-        capture.artifact, std::make_shared<FolderLease>(capture.folder), {}, options);
-    if (!std::holds_alternative<std::shared_ptr<ArtifactDragFile>>(result)) {
+        capture.artifact, std::make_shared<FolderLease>(capture.folder), removals, {}, options);
+    if (!result) {
         ADD_FAILURE() << "no drag file";
         return nullptr;
     }
-    return std::get<std::shared_ptr<ArtifactDragFile>>(result);
+    return result.value();
 }
 
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+bool eventually(ManualExecutor& executor, const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
+        executor.runUntilIdle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
 
+ArtifactTransferError transferError(const TransferFailure& failure) {
+    const auto* error = std::get_if<ArtifactTransferError>(&failure);
+    return error ? *error : ArtifactTransferError::snapshotFailed;
+}
+
 TEST(DragTransferTest, CopyIsPrivateAndByteIdenticalInAMarkedHiddenFolder) {
     const Capture capture = makeCapture();
-    auto file = dragged(capture);
+    Removals removals;
+    auto file = dragged(capture, *removals.scheduler);
     ASSERT_NE(file, nullptr);
     const fs::path copy = file->url().toLocalFile().toStdString();
     const fs::path folder = copy.parent_path();
@@ -140,24 +164,45 @@ TEST(DragTransferTest, CopyIsPrivateAndByteIdenticalInAMarkedHiddenFolder) {
 
 TEST(DragTransferTest, HandedOutCopyStaysUntilItsDelay) {
     const Capture capture = makeCapture();
-    std::promise<void> wake;
-    std::shared_future<void> woken = wake.get_future().share();
-    std::promise<double> asked;
-    ArtifactTransfer::DragOptions options;
-    options.sleep = [&asked, woken](double seconds) {
-        asked.set_value(seconds);
-        woken.wait();
-    };
-    auto file = dragged(capture, options);
+    Removals removals;
+    auto file = dragged(capture, *removals.scheduler);
     ASSERT_NE(file, nullptr);
     const fs::path folder = fs::path(file->url().toLocalFile().toStdString()).parent_path();
-    auto delay = asked.get_future();
     file.reset();
-    ASSERT_EQ(delay.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-    EXPECT_EQ(delay.get(), 600);
+    removals.executor.runUntilIdle();
+    EXPECT_EQ(removals.scheduler->pendingCount(), 1);
+
+    removals.clock.advance(std::chrono::seconds(599));
     EXPECT_TRUE(fs::exists(folder)) << "the receiver may still read the copy";
-    wake.set_value();
-    EXPECT_TRUE(eventually([&] { return !fs::exists(folder); }));
+    removals.clock.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(removals.scheduler->pendingCount(), 0);
+}
+
+TEST(DragTransferTest, ShutdownEndsPendingRemovalsAndLeavesTheFolderToTheSweep) {
+    const Capture capture = makeCapture();
+    fs::path folder;
+    {
+        Removals removals;
+        auto file = dragged(capture, *removals.scheduler);
+        ASSERT_NE(file, nullptr);
+        folder = fs::path(file->url().toLocalFile().toStdString()).parent_path();
+        file.reset();
+        removals.executor.runUntilIdle();
+        ASSERT_EQ(removals.clock.sleeperCount(), 1u);
+    }
+    EXPECT_TRUE(fs::exists(folder));
+
+    // A drag file released after its scheduler is gone leaves its copy to the sweep too.
+    std::shared_ptr<ArtifactDragFile> late;
+    {
+        Removals removals;
+        late = dragged(capture, *removals.scheduler);
+        ASSERT_NE(late, nullptr);
+    }
+    const fs::path lateFolder = fs::path(late->url().toLocalFile().toStdString()).parent_path();
+    late.reset();
+    EXPECT_TRUE(fs::exists(lateFolder));
 }
 
 // A drag folder that a crash left behind two days ago.
@@ -177,24 +222,29 @@ fs::path staleDragFolder(const fs::path& captureFolder) {
 TEST(DragTransferTest, LeftoverDragFoldersGoBeforeANewDragAndWithTheReaper) {
     const Capture capture = makeCapture();
     const fs::path beforeDrag = staleDragFolder(capture.folder);
-    auto file = dragged(capture);
+    Removals removals;
+    auto file = dragged(capture, *removals.scheduler);
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(fs::exists(beforeDrag));
     file->discard();
     file.reset();
 
     const fs::path atStart = staleDragFolder(capture.folder);
-    ArtifactTransfer::reapStaleDragCopies(std::make_shared<FolderLease>(capture.folder));
-    EXPECT_TRUE(eventually([&] { return !fs::exists(atStart); }));
+    removals.scheduler->sweepAtStart(std::make_shared<FolderLease>(capture.folder));
+    EXPECT_TRUE(eventually(removals.executor, [&] { return !fs::exists(atStart); }));
+    EXPECT_TRUE(
+        eventually(removals.executor, [&] { return removals.scheduler->pendingCount() == 0; }));
     EXPECT_TRUE(fs::exists(capture.file));
 }
 
 TEST(DragTransferTest, LeaseForAnotherFolderFailsWithoutAFolder) {
     const Capture capture = makeCapture();
+    Removals removals;
     const auto result = ArtifactTransfer::dragFile(
-        capture.artifact, std::make_shared<FolderLease>(test::makeTempDir("other")));
-    ASSERT_TRUE(std::holds_alternative<ArtifactTransferError>(result));
-    EXPECT_EQ(std::get<ArtifactTransferError>(result), ArtifactTransferError::snapshotFailed);
+        capture.artifact, std::make_shared<FolderLease>(test::makeTempDir("other")),
+        *removals.scheduler);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(transferError(result.error()), ArtifactTransferError::snapshotFailed);
     EXPECT_EQ(entries(capture.folder), std::vector<std::string>{"Screen Recording 1.mp4"});
 }
 
@@ -202,29 +252,33 @@ TEST(DragTransferTest, InvalidCaptureFailsWithoutAFolder) {
     const Capture capture = makeCapture(QByteArray("\0\0\0\x20"
                                                    "moovisom",
                                                    12));
-    const auto result = ArtifactTransfer::dragFile(capture.artifact, nullptr);
-    ASSERT_TRUE(std::holds_alternative<ArtifactTransferError>(result));
-    EXPECT_EQ(std::get<ArtifactTransferError>(result), ArtifactTransferError::contentTypeMismatch);
+    Removals removals;
+    const auto result = ArtifactTransfer::dragFile(capture.artifact, nullptr, *removals.scheduler);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(transferError(result.error()), ArtifactTransferError::contentTypeMismatch);
     EXPECT_EQ(entries(capture.folder).size(), 1u);
 }
 
 TEST(DragTransferTest, CancelledCopyLeavesNothing) {
     const Capture capture = makeCapture();
-    std::stop_source stop;
-    stop.request_stop();
-    EXPECT_TRUE(std::holds_alternative<TransferCancelled>(
-        ArtifactTransfer::dragFile(capture.artifact, nullptr, stop.get_token())));
+    CancellationSource stop;
+    stop.cancel();
+    Removals removals;
+    const auto result =
+        ArtifactTransfer::dragFile(capture.artifact, nullptr, *removals.scheduler, stop.token());
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(std::holds_alternative<TransferCancelled>(result.error()));
     EXPECT_EQ(entries(capture.folder).size(), 1u);
 
     // Cancelled between chunks of the byte copy.
     auto made = TransferSnapshot::create(
         capture.artifact, false, QString::fromStdString(capture.folder.string()),
         [](const QString& directory, double) { ArtifactTransfer::removeDragFolder(directory); });
-    auto snapshot = std::get<std::shared_ptr<TransferSnapshot>>(std::move(made));
+    auto snapshot = std::move(made).value();
     const fs::path folder = snapshot->directory().toStdString();
-    const auto failure = snapshot->prepare(stop.get_token());
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_TRUE(std::holds_alternative<TransferCancelled>(*failure));
+    const auto prepared = snapshot->prepare(stop.token());
+    ASSERT_FALSE(prepared);
+    EXPECT_TRUE(std::holds_alternative<TransferCancelled>(prepared.error()));
     EXPECT_EQ(entries(folder), std::vector<std::string>{".owner"}) << "no partial copy";
     snapshot.reset();
     EXPECT_EQ(entries(capture.folder).size(), 1u);
@@ -233,26 +287,27 @@ TEST(DragTransferTest, CancelledCopyLeavesNothing) {
 TEST(DragTransferTest, ConcurrentPreparationsCopyOnce) {
     const Capture capture = makeCapture();
     int cleanups = 0;
-    auto snapshot = std::get<std::shared_ptr<TransferSnapshot>>(TransferSnapshot::create(
-        capture.artifact, false, QString::fromStdString(capture.folder.string()),
-        [&cleanups](const QString& directory, double) {
-            ++cleanups;
-            ArtifactTransfer::removeDragFolder(directory);
-        }));
+    auto snapshot = TransferSnapshot::create(capture.artifact, false,
+                                             QString::fromStdString(capture.folder.string()),
+                                             [&cleanups](const QString& directory, double) {
+                                                 ++cleanups;
+                                                 ArtifactTransfer::removeDragFolder(directory);
+                                             })
+                        .value();
     std::latch start(2);
-    std::optional<TransferFailure> failures[2];
+    std::optional<Result<void, TransferFailure>> outcomes[2];
     std::thread threads[2];
     for (int i = 0; i < 2; ++i) {
         threads[i] = std::thread([&, i] {
             start.arrive_and_wait();
-            failures[i] = snapshot->prepare();
+            outcomes[i] = snapshot->prepare();
         });
     }
     for (auto& thread : threads) {
         thread.join();
     }
-    EXPECT_FALSE(failures[0].has_value());
-    EXPECT_FALSE(failures[1].has_value());
+    EXPECT_TRUE(outcomes[0].has_value() && outcomes[0]->hasValue());
+    EXPECT_TRUE(outcomes[1].has_value() && outcomes[1]->hasValue());
     EXPECT_EQ(contents(snapshot->artifact().url().toLocalFile().toStdString()),
               contents(capture.file));
     snapshot.reset();
@@ -261,10 +316,12 @@ TEST(DragTransferTest, ConcurrentPreparationsCopyOnce) {
 
 TEST(DragTransferTest, WithoutAFolderTheCopyLivesUnmarkedInTheTemporaryFolder) {
     const Capture capture = makeCapture();
-    auto snapshot = std::get<std::shared_ptr<TransferSnapshot>>(TransferSnapshot::create(
-        capture.artifact, true, std::nullopt,
-        [](const QString& directory, double) { ArtifactTransfer::removeDragFolder(directory); }));
-    ASSERT_FALSE(snapshot->prepare().has_value());
+    auto snapshot = TransferSnapshot::create(capture.artifact, true, std::nullopt,
+                                             [](const QString& directory, double) {
+                                                 ArtifactTransfer::removeDragFolder(directory);
+                                             })
+                        .value();
+    ASSERT_TRUE(snapshot->prepare());
     const fs::path folder = snapshot->directory().toStdString();
     EXPECT_EQ(folder.parent_path(), fs::path(QDir::tempPath().toStdString()));
     EXPECT_TRUE(folder.filename().string().starts_with("vimble-drag-"));
@@ -295,7 +352,8 @@ TEST(DragTransferTest, DragFoldersGoWhenTheSaveFolderIsALink) {
                           CaptureArtifact(real.artifact.id(), QUrl::fromLocalFile(linkedFile),
                                           real.artifact.contentType(), 0, 1)};
 
-    auto file = dragged(capture);
+    Removals removals;
+    auto file = dragged(capture, *removals.scheduler);
     ASSERT_NE(file, nullptr);
     file->discard();
     file.reset();

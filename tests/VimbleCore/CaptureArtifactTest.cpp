@@ -31,6 +31,16 @@ TEST(ImageFormatTest, OrderExtensionsAndIdentifiers) {
     EXPECT_EQ(typeIdentifier(ImageFormat::webp), "org.webmproject.webp");
 }
 
+TEST(ImageFormatTest, ExtensionsMatchInAnyCaseAndJpegHasTwo) {
+    EXPECT_EQ(imageFormatForExtension(u"png"), ImageFormat::png);
+    EXPECT_EQ(imageFormatForExtension(u"WebP"), ImageFormat::webp);
+    EXPECT_EQ(imageFormatForExtension(u"jpg"), ImageFormat::jpeg);
+    EXPECT_EQ(imageFormatForExtension(u"JPEG"), ImageFormat::jpeg);
+    EXPECT_EQ(imageFormatForExtension(u"mp4"), std::nullopt);
+    EXPECT_EQ(imageFormatForExtension(u""), std::nullopt);
+    EXPECT_EQ(imageFormatForExtension(u"jpg "), std::nullopt);
+}
+
 TEST(ArtifactContentTypeTest, ExtensionsIdentifiersAndEquality) {
     const auto jpeg = ArtifactContentType::image(ImageFormat::jpeg);
     EXPECT_EQ(jpeg.fileExtension(), "jpg");

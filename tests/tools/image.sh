@@ -16,6 +16,11 @@ for format in png jpeg webp; do
     expect_output "validate $format" "ok" "$tool" image validate "$dir/a.$ext"
 done
 
+expect_status "encode jpeg as .jpeg" 0 "$tool" image encode --format jpeg "$dir/src.ppm" "$dir/b.jpeg"
+expect_output "validate .jpeg" "ok" "$tool" image validate "$dir/b.jpeg"
+cp "$dir/a.png" "$dir/upper.PNG"
+expect_output "validate upper-case extension" "ok" "$tool" image validate "$dir/upper.PNG"
+
 head -c -1 "$dir/a.png" > "$dir/cut.png"
 expect_output "truncated png" "contentTypeMismatch" "$tool" image validate "$dir/cut.png"
 cp "$dir/a.png" "$dir/named.jpg"

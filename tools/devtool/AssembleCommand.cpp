@@ -2,8 +2,8 @@
 
 #include "DevCommand.h"
 
-#include "CaptureInfrastructure/RecordingAssembler.h"
-#include "CaptureInfrastructure/RecordingSegment.h"
+#include "Platform/Media/RecordingAssembler.h"
+#include "Platform/Media/RecordingSegment.h"
 
 #include <QFileInfo>
 

@@ -5,12 +5,13 @@
 #include "FileTypes.h"
 
 #include "CaptureInfrastructure/DragTransfer.h"
+#include "Platform/Async/BlockingWait.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <chrono>
-#include <thread>
 
 namespace vimble::devtool {
 namespace {
@@ -64,28 +65,27 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
                                    1, 1);
     const auto lease =
         std::make_shared<FolderLease>(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
-    auto result = ArtifactTransfer::dragFile(artifact, lease, {}, options);
-    if (const auto* error = std::get_if<ArtifactTransferError>(&result)) {
-        err << "drag-copy: " << rawValue(*error) << '\n';
+    DragRemovalScheduler removals;
+    auto result = ArtifactTransfer::dragFile(artifact, lease, removals, {}, options);
+    if (!result) {
+        const auto* error = std::get_if<ArtifactTransferError>(&result.error());
+        err << "drag-copy: " << (error ? rawValue(*error) : QStringLiteral("cancelled")) << '\n';
         return 1;
     }
-    if (!std::holds_alternative<std::shared_ptr<ArtifactDragFile>>(result)) {
-        err << "drag-copy: cancelled\n";
-        return 1;
-    }
-    auto dragFile = std::get<std::shared_ptr<ArtifactDragFile>>(std::move(result));
+    auto dragFile = std::move(result).value();
     const QString folder = QFileInfo(dragFile->url().toLocalFile()).absolutePath();
     out << dragFile->url().toLocalFile() << '\n';
     out.flush();
 
-    ArtifactTransfer::sleepContinuous(releaseAfter);
+    waitBlocking(systemContinuousClock().sleep(std::chrono::duration_cast<ContinuousDuration>(
+        std::chrono::duration<double>(releaseAfter))));
     if (discard) {
         dragFile->discard();
     }
     dragFile.reset();
-    // The removal runs on its own thread; stay until it is done.
+    // The removal waits on this event loop; stay until it is done.
     while (QFileInfo::exists(folder)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     return 0;
 }

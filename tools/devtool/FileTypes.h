@@ -11,17 +11,11 @@
 namespace vimble::devtool {
 
 [[nodiscard]] inline std::optional<ImageFormat> imageFormatForPath(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix();
-    for (ImageFormat format : allCases<ImageFormat>()) {
-        if (suffix == fileExtension(format)) {
-            return format;
-        }
-    }
-    return std::nullopt;
+    return imageFormatForExtension(QFileInfo(path).suffix());
 }
 
 [[nodiscard]] inline std::optional<ArtifactContentType> contentTypeForPath(const QString& path) {
-    if (QFileInfo(path).suffix() == QLatin1String("mp4")) {
+    if (QFileInfo(path).suffix().compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0) {
         return ArtifactContentType::mp4();
     }
     if (const auto format = imageFormatForPath(path)) {

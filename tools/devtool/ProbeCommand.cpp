@@ -3,7 +3,7 @@
 
 #include "DevCommand.h"
 
-#include "CaptureInfrastructure/RecordingSegment.h"
+#include "Platform/Media/RecordingSegment.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -6,6 +6,7 @@
 #include "CaptureInfrastructure/CaptureFileStore.h"
 #include "CaptureInfrastructure/StaleFileSweep.h"
 #include "Platform/Async/BlockingWait.h"
+#include "Platform/Media/PlayableMovie.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -149,6 +150,7 @@ int import(const QStringList& args, QTextStream& out, QTextStream& err) {
         return usageError(err);
     }
     CaptureFileStore store(QUrl::fromLocalFile(parsed->folder), *parsed->naming);
+    store.setMovieCheck(isPlayableMovie);
     const auto imported =
         waitBlocking(store.importRecording(QUrl::fromLocalFile(absolute(parsed->rest[0]))));
     if (!imported) {

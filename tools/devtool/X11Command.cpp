@@ -2,6 +2,7 @@
 
 #include "DevCommand.h"
 
+#include "CaptureInfrastructure/ImageExporter.h"
 #include "Platform/X11/X11Grabber.h"
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/X11Screens.h"
@@ -9,6 +10,7 @@
 #include "Platform/X11/XcbConnection.h"
 
 #include <QCoreApplication>
+#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
@@ -131,7 +133,15 @@ int grab(XcbConnection& connection, const QStringList& args, QTextStream& err) {
         err << "x11 grab: nothing to capture\n";
         return 1;
     }
-    if (!image.save(output, "PNG")) {
+    // Through the capture encoder, so that the shell sees the size and speed captures get.
+    const auto png = ImageExporter::encode(image, ImageFormat::png);
+    if (!png) {
+        err << "x11 grab: " << rawValue(png.error()) << '\n';
+        return 1;
+    }
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png.value()) != png.value().size() ||
+        !file.commit()) {
         err << "x11 grab: cannot write " << output << '\n';
         return 1;
     }

@@ -1,10 +1,16 @@
 #include "Platform/Files/PlatformFiles.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vimble::files {
@@ -90,6 +96,135 @@ int syncDescriptor(int fd) {
 
 UniqueFd openFolder(const QByteArray& path) {
     return UniqueFd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+QByteArray encodedPath(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+namespace {
+
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
+// Reads until the end or until `limit` bytes are in; EINTR retried.
+Result<QByteArray, std::error_code> readAtMost(int fd, qint64 limit) {
+    QByteArray bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.reserve(std::min<qint64>(info.st_size + 1, limit));
+    }
+    constexpr qint64 chunk = 64 * 1024;
+    for (;;) {
+        const qint64 room = std::min(chunk, limit - bytes.size());
+        if (room <= 0) {
+            return bytes;
+        }
+        const qsizetype filled = bytes.size();
+        bytes.resize(filled + room);
+        const ssize_t got = ::read(fd, bytes.data() + filled, static_cast<size_t>(room));
+        if (got < 0) {
+            bytes.resize(filled);
+            if (errno == EINTR) {
+                continue;
+            }
+            return failure(lastError());
+        }
+        bytes.resize(filled + got);
+        if (got == 0) {
+            return bytes;
+        }
+    }
+}
+
+constexpr int maxTreeDepth = 32;
+
+Result<void, std::error_code> removeTreeAt(int parentFd, const QByteArray& name, int depth) {
+    const UniqueFd folder(
+        ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isValid()) {
+        if (errno == ENOENT) {
+            return {};
+        }
+        return failure(lastError());
+    }
+    auto names = listFolder(folder.get());
+    if (!names) {
+        return failure(names.error());
+    }
+    for (const QByteArray& entry : names.value()) {
+        struct stat info {};
+        if (::fstatat(folder.get(), entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (depth >= maxTreeDepth) {
+                return failure(std::make_error_code(std::errc::filename_too_long));
+            }
+            if (auto removed = removeTreeAt(folder.get(), entry, depth + 1); !removed) {
+                return removed;
+            }
+        } else if (::unlinkat(folder.get(), entry.constData(), 0) != 0 && errno != ENOENT) {
+            return failure(lastError());
+        }
+    }
+    if (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        return failure(lastError());
+    }
+    return {};
+}
+
+} // namespace
+
+Result<QByteArray, std::error_code> readAll(int fd, qint64 maxBytes) {
+    auto bytes = readAtMost(fd, maxBytes + 1);
+    if (bytes && bytes.value().size() > maxBytes) {
+        return failure(std::make_error_code(std::errc::file_too_large));
+    }
+    return bytes;
+}
+
+Result<QByteArray, std::error_code> readUpTo(int fd, qint64 maxBytes) {
+    return readAtMost(fd, maxBytes);
+}
+
+Result<std::vector<QByteArray>, std::error_code> listFolder(int folderFd, int maxEntries) {
+    // fdopendir takes over its descriptor: give it a copy of the caller's.
+    const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return failure(lastError());
+    }
+    DIR* stream = ::fdopendir(copy);
+    if (stream == nullptr) {
+        const std::error_code error = lastError();
+        ::close(copy);
+        return failure(error);
+    }
+    // The copy shares the offset of the caller's descriptor: start at the beginning.
+    ::rewinddir(stream);
+    std::vector<QByteArray> names;
+    while (static_cast<int>(names.size()) < maxEntries) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                const std::error_code error = lastError();
+                ::closedir(stream);
+                return failure(error);
+            }
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(stream);
+    return names;
+}
+
+Result<void, std::error_code> removeTree(int parentFd, const QByteArray& name) {
+    return removeTreeAt(parentFd, name, 0);
 }
 
 } // namespace vimble::files

@@ -4,9 +4,14 @@
 // folder descriptor, an exclusive rename, and synchronisation, so that a name that counts never
 // points at half-written data and nothing already there is ever replaced.
 
-#include <QByteArray>
+#include "VimbleCore/Result.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -57,5 +62,24 @@ int syncDescriptor(int fd);
 
 // Opens a folder to work under (following links in the path, so that a chosen folder may be one).
 [[nodiscard]] UniqueFd openFolder(const QByteArray& path);
+
+// A path as the file system spells it: the one conversion of a path to bytes.
+[[nodiscard]] QByteArray encodedPath(const QString& path);
+
+// Reads from the current offset to the end, retrying interrupted reads. A file longer than
+// maxBytes fails with EFBIG and gives nothing, so that no read can grow without bound.
+[[nodiscard]] Result<QByteArray, std::error_code> readAll(int fd, qint64 maxBytes);
+// Reads at most maxBytes: fewer only at the end of the file.
+[[nodiscard]] Result<QByteArray, std::error_code> readUpTo(int fd, qint64 maxBytes);
+
+// The names in a folder (without "." and ".."), in no particular order, at most maxEntries of
+// them. The descriptor stays the caller's.
+[[nodiscard]] Result<std::vector<QByteArray>, std::error_code> listFolder(int folderFd,
+                                                                          int maxEntries = 1 << 16);
+
+// Removes the folder `name` under parentFd with everything in it, through descriptors: a link is
+// removed as a link and never followed, the folder itself included (a link at `name` is left).
+// Success when nothing was there.
+[[nodiscard]] Result<void, std::error_code> removeTree(int parentFd, const QByteArray& name);
 
 } // namespace vimble::files

@@ -1,4 +1,4 @@
-#include "CaptureInfrastructure/CaptureFileStore.h"
+#include "Platform/Media/PlayableMovie.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -10,15 +10,15 @@ extern "C" {
 
 namespace vimble {
 
-std::optional<ArtifactTransferError> validatePlayableMovie(const QString& path) {
+bool isPlayableMovie(const QString& path) {
     AVFormatContext* context = nullptr;
     const QByteArray native = path.toUtf8();
     if (avformat_open_input(&context, native.constData(), nullptr, nullptr) < 0) {
-        return ArtifactTransferError::contentTypeMismatch;
+        return false;
     }
     const auto close = qScopeGuard([&context] { avformat_close_input(&context); });
     if (avformat_find_stream_info(context, nullptr) < 0) {
-        return ArtifactTransferError::contentTypeMismatch;
+        return false;
     }
     double seconds = context->duration > 0 && context->duration != AV_NOPTS_VALUE
                          ? double(context->duration) / AV_TIME_BASE
@@ -31,16 +31,13 @@ std::optional<ArtifactTransferError> validatePlayableMovie(const QString& path) 
         }
     }
     if (video == nullptr) {
-        return ArtifactTransferError::contentTypeMismatch;
+        return false;
     }
     if (seconds <= 0 && video->duration > 0 && video->duration != AV_NOPTS_VALUE) {
         seconds = video->duration * av_q2d(video->time_base);
     }
-    if (!std::isfinite(seconds) || seconds <= 0 || video->codecpar->width <= 0 ||
-        video->codecpar->height <= 0) {
-        return ArtifactTransferError::contentTypeMismatch;
-    }
-    return std::nullopt;
+    return std::isfinite(seconds) && seconds > 0 && video->codecpar->width > 0 &&
+           video->codecpar->height > 0;
 }
 
 } // namespace vimble

@@ -1,6 +1,6 @@
-#include "CaptureInfrastructure/RecordingAssembler.h"
+#include "Platform/Media/RecordingAssembler.h"
 
-#include "CaptureInfrastructure/RecordingSegment.h"
+#include "Platform/Media/RecordingSegment.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureInfrastructure/RecordingAssembler.h"
+#include "Platform/Media/RecordingAssembler.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

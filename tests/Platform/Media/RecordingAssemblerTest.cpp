@@ -1,5 +1,5 @@
-#include "CaptureInfrastructure/RecordingAssembler.h"
-#include "CaptureInfrastructure/RecordingSegment.h"
+#include "Platform/Media/RecordingAssembler.h"
+#include "Platform/Media/RecordingSegment.h"
 
 #include "SegmentFixture.h"
 #include "support/NamedCase.h"

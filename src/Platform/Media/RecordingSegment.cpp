@@ -1,4 +1,4 @@
-#include "CaptureInfrastructure/RecordingSegment.h"
+#include "Platform/Media/RecordingSegment.h"
 
 extern "C" {
 #include <libavutil/error.h>

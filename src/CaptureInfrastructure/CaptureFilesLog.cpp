@@ -1,0 +1,3 @@
+#include "CaptureInfrastructure/CaptureFilesLog.h"
+
+VIMBLE_LOG_CATEGORY(lcCaptureFiles, "capturefiles")

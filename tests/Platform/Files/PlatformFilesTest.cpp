@@ -1,0 +1,115 @@
+#include "Platform/Files/PlatformFiles.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace vimble::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+QByteArray pattern(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((static_cast<unsigned>(i) * 2654435761u) >> 24);
+    }
+    return bytes;
+}
+
+UniqueFd openRead(const fs::path& path) {
+    return UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+// A small pipe and a timer signal without SA_RESTART: writes and reads come back short or
+// interrupted over and over, as on a busy descriptor.
+TEST(PlatformFilesTest, ShortAndInterruptedTransfersStillMoveEveryByte) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
+    ::fcntl(writeEnd.get(), F_SETPIPE_SZ, 4096);
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
+    const itimerval every{{0, 300}, {0, 300}};
+    ::setitimer(ITIMER_REAL, &every, nullptr);
+
+    const QByteArray data = pattern(4 * 1024 * 1024 + 17);
+    int written = -1;
+    std::thread writer([&] {
+        written = writeAll(writeEnd.get(), data);
+        writeEnd.close();
+    });
+    const auto read = readAll(readEnd.get(), data.size());
+    writer.join();
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &previous, nullptr);
+
+    EXPECT_EQ(written, 0);
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_TRUE(read.value() == data);
+}
+
+TEST(PlatformFilesTest, ReadsStopAtTheirCap) {
+    const fs::path file = test::makeTempDir("files") / "data";
+    std::ofstream(file) << "0123456789";
+
+    EXPECT_EQ(readAll(openRead(file).get(), 10).value(), "0123456789");
+    const auto tooLong = readAll(openRead(file).get(), 9);
+    ASSERT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.error(), std::errc::file_too_large);
+    EXPECT_EQ(readUpTo(openRead(file).get(), 4).value(), "0123");
+    EXPECT_EQ(readUpTo(openRead(file).get(), 40).value(), "0123456789");
+    EXPECT_FALSE(readAll(-1, 10));
+}
+
+TEST(PlatformFilesTest, ListsAFolderFromItsStartWithoutTakingTheDescriptor) {
+    const fs::path folder = test::makeTempDir("files");
+    for (const char* name : {"a", "b", ".hidden"}) {
+        std::ofstream(folder / name) << name;
+    }
+    fs::create_directory(folder / "sub");
+    const UniqueFd fd = openFolder(QByteArray(folder.c_str()));
+    for (int pass = 0; pass < 2; ++pass) {
+        auto names = listFolder(fd.get());
+        ASSERT_TRUE(names);
+        std::sort(names.value().begin(), names.value().end());
+        EXPECT_EQ(names.value(), (std::vector<QByteArray>{".hidden", "a", "b", "sub"}));
+    }
+    EXPECT_EQ(listFolder(fd.get(), 2).value().size(), 2u);
+}
+
+TEST(PlatformFilesTest, RemoveTreeRemovesEverythingButNeverFollowsALink) {
+    const fs::path outside = test::makeTempDir("outside");
+    std::ofstream(outside / "keep") << "keep";
+    const fs::path parent = test::makeTempDir("files");
+    fs::create_directories(parent / "tree" / "deeper");
+    std::ofstream(parent / "tree" / "file") << "x";
+    std::ofstream(parent / "tree" / "deeper" / "file") << "y";
+    fs::create_directory_symlink(outside, parent / "tree" / "link");
+    fs::create_directory_symlink(outside, parent / "linked");
+    const UniqueFd fd = openFolder(QByteArray(parent.c_str()));
+
+    EXPECT_TRUE(removeTree(fd.get(), "tree"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(parent / "tree")));
+    EXPECT_FALSE(removeTree(fd.get(), "linked")) << "a link at the name is not a folder to empty";
+    EXPECT_TRUE(fs::exists(outside / "keep"));
+    EXPECT_TRUE(removeTree(fd.get(), "missing"));
+}
+
+} // namespace
+} // namespace vimble::files
