@@ -54,6 +54,11 @@ function(vimble_add_tests name)
             DISCOVERY_TIMEOUT 60)
     else()
         target_link_libraries(${target} PRIVATE ${ARG_LINK} VimbleTestMain_${ARG_APP} vimble_warnings)
+        # The sanitizer run builds only these (scripts/test).
+        if(NOT TARGET vimble-unit-tests)
+            add_custom_target(vimble-unit-tests)
+        endif()
+        add_dependencies(vimble-unit-tests ${target})
         gtest_discover_tests(${target}
             TEST_PREFIX "${name}."
             NO_PRETTY_VALUES
