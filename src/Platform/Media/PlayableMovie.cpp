@@ -1,25 +1,22 @@
 #include "Platform/Media/PlayableMovie.h"
 
+#include "Platform/Media/RecordingSegment.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
-
-#include <QScopeGuard>
 
 #include <cmath>
 
 namespace vimble {
 
 bool isPlayableMovie(const QString& path) {
-    AVFormatContext* context = nullptr;
-    const QByteArray native = path.toUtf8();
-    if (avformat_open_input(&context, native.constData(), nullptr, nullptr) < 0) {
+    auto opened = openMovieFile(path);
+    auto* input = std::get_if<FormatInput>(&opened);
+    if (!input) {
         return false;
     }
-    const auto close = qScopeGuard([&context] { avformat_close_input(&context); });
-    if (avformat_find_stream_info(context, nullptr) < 0) {
-        return false;
-    }
+    const AVFormatContext* context = input->get();
     double seconds = context->duration > 0 && context->duration != AV_NOPTS_VALUE
                          ? double(context->duration) / AV_TIME_BASE
                          : 0;

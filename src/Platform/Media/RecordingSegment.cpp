@@ -1,5 +1,7 @@
 #include "Platform/Media/RecordingSegment.h"
 
+#include "Platform/Media/MovieFileIo.h"
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mathematics.h>
@@ -10,6 +12,10 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vimble {
 namespace {
@@ -64,7 +70,64 @@ bool keeps(const SegmentLayout& layout, const AVFormatContext& input, int stream
            av_compare_ts(end, audio.time_base, layout.spanEnd, videoBase) <= 0;
 }
 
+// Nothing but the one file may be opened: the MP4 reader would otherwise follow references to
+// other files.
+int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
 } // namespace
+
+void FormatInputCloser::operator()(AVFormatContext* context) const {
+    AVIOContext* io = (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
+    avformat_close_input(&context);
+    closeFileIo(io);
+}
+
+std::variant<FormatInput, int> openMovieFile(const QString& path) {
+    // Non-blocking: a FIFO would otherwise wait for a writer here.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return AVERROR(errno);
+    }
+    struct stat info {};
+    const int statError = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return AVERROR(statError != 0 ? statError : EINVAL);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    AVIOContext* io = openFileIo(fd, false, true);
+    if (!io) {
+        ::close(fd);
+        return AVERROR(ENOMEM);
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        closeFileIo(io);
+        return AVERROR(ENOMEM);
+    }
+    raw->pb = io;
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    raw->io_open = refuseOpen;
+    // On failure the library frees the context but leaves our reader to us.
+    int code = avformat_open_input(&raw, "", av_find_input_format("mp4"), nullptr);
+    if (code < 0) {
+        closeFileIo(io);
+        return code;
+    }
+    FormatInput input(raw);
+    code = avformat_find_stream_info(raw, nullptr);
+    if (code < 0) {
+        return code;
+    }
+    return input;
+}
+
+bool endsSegment(int readCode) {
+    return readCode == AVERROR_EOF || readCode == AVERROR_INVALIDDATA;
+}
 
 MediaError mediaError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -75,26 +138,16 @@ MediaError mediaError(int code) {
 std::variant<FormatInput, AssemblyFailure> openSegment(const QString& path,
                                                        const CancelCheck& isCancelled) {
     const auto deadline = Clock::now() + kOpenPatience;
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    const AVInputFormat* mp4 = av_find_input_format("mp4");
     for (;;) {
         if (cancelled(isCancelled)) {
             return AssemblyCancelled{};
         }
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        AVFormatContext* raw = nullptr;
-        int code = avformat_open_input(&raw, url.constData(), mp4, &options);
-        av_dict_free(&options);
-        if (code >= 0) {
-            FormatInput input(raw);
-            code = avformat_find_stream_info(raw, nullptr);
-            if (code >= 0) {
-                return input;
-            }
+        auto opened = openMovieFile(path);
+        if (auto* input = std::get_if<FormatInput>(&opened)) {
+            return std::move(*input);
         }
         if (Clock::now() >= deadline) {
-            return mediaError(code);
+            return mediaError(std::get<int>(opened));
         }
         const auto wake = Clock::now() + kOpenRetryDelay;
         for (auto now = Clock::now(); now < wake; now = Clock::now()) {
@@ -140,11 +193,15 @@ std::variant<SegmentLayout, AssemblyFailure> scanSegment(AVFormatContext* input,
             return AssemblyCancelled{};
         }
         const int code = av_read_frame(input, packet.get());
-        if (code == AVERROR_EOF) {
+        if (endsSegment(code)) {
             break;
         }
         if (code < 0) {
             return mediaError(code);
+        }
+        if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+            av_packet_unref(packet.get());
+            continue;
         }
         times.push_back({packet->stream_index, packet->pts, packet->dts, packet->duration});
         if (packet->stream_index == layout.videoStream && packet->pts != AV_NOPTS_VALUE &&
@@ -182,7 +239,8 @@ std::variant<SegmentLayout, AssemblyFailure> scanSegment(AVFormatContext* input,
 
 bool keepsPacket(const SegmentLayout& layout, const AVFormatContext& input,
                  const AVPacket& packet) {
-    return keeps(layout, input, packet.stream_index, packet.pts, packet.duration);
+    return !(packet.flags & AV_PKT_FLAG_CORRUPT) &&
+           keeps(layout, input, packet.stream_index, packet.pts, packet.duration);
 }
 
 std::int64_t segmentOffset(std::int64_t cursor, std::int64_t spanStart,

@@ -15,8 +15,9 @@ extern "C" {
 
 namespace vimble {
 
+// Also frees the context's own reader and its descriptor.
 struct FormatInputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const;
 };
 using FormatInput = std::unique_ptr<AVFormatContext, FormatInputCloser>;
 
@@ -26,9 +27,14 @@ using FormatInput = std::unique_ptr<AVFormatContext, FormatInputCloser>;
 // some fragmented files).
 [[nodiscard]] std::int64_t packetDuration(const AVStream& stream, std::int64_t duration);
 
-// Opens a segment file as MP4 through the file protocol only (a path must never select a network
-// protocol or another demuxer). The recorder may still be closing the file, so an open that fails
-// is retried every 0.1 s for up to 3 s; then the last error is returned.
+// The one way a movie file is opened, for validation and for joining: as MP4 only, without
+// blocking and without following a link, only when it is a regular file (AVERROR(EINVAL)
+// otherwise), and read through that descriptor alone, so that neither its name nor its content
+// makes the library open anything else.
+[[nodiscard]] std::variant<FormatInput, int> openMovieFile(const QString& path);
+
+// Opens a segment file as MP4 (openMovieFile). The recorder may still be closing the file, so an
+// open that fails is retried every 0.1 s for up to 3 s; then the last error is returned.
 [[nodiscard]] std::variant<FormatInput, AssemblyFailure>
 openSegment(const QString& path, const CancelCheck& isCancelled);
 
@@ -47,7 +53,11 @@ struct SegmentLayout {
     std::vector<std::int64_t> keptPackets;
 };
 
+// Whether a read result ends a segment: its end, or the partial data a cut file ends in.
+[[nodiscard]] bool endsSegment(int readCode);
+
 // Reads every packet once. noFrames when the file has no video or its span is not positive.
+// Packets the demuxer flags as corrupt (the cut end of a segment a crash left) are not kept.
 [[nodiscard]] std::variant<SegmentLayout, AssemblyFailure>
 scanSegment(AVFormatContext* input, const CancelCheck& isCancelled);
 

@@ -1,4 +1,5 @@
 #include "Platform/Media/RecordingAssembler.h"
+#include "Platform/Media/PlayableMovie.h"
 #include "Platform/Media/RecordingSegment.h"
 
 #include "SegmentFixture.h"
@@ -19,6 +20,10 @@
 #include <iterator>
 #include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vimble {
 namespace {
@@ -269,6 +274,93 @@ TEST_F(RecordingAssemblerTest, SegmentThatNeverAppearsFailsAfterAboutThreeSecond
     EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_FALSE(fs::exists(m_out));
 }
+
+// A file the demuxer would block on (a FIFO waits for a writer) or a link is no segment: it
+// fails within the segment's patience instead of hanging the join and its cancellation.
+TEST_F(RecordingAssemblerTest, SegmentThatIsNoRegularFileFailsWithoutHanging) {
+    const fs::path first = segment("first.mp4", {});
+    const fs::path fifo = m_dir / "fifo.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path link = m_dir / "link.mp4";
+    fs::create_symlink(first, link);
+
+    for (const fs::path& odd : {fifo, link}) {
+        SCOPED_TRACE(odd.filename().string());
+        auto joined = std::async(std::launch::async, [&] { return join({first, odd}); });
+        if (joined.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the join hangs";
+            // Writers give a blocked reader its end of file until the join gives up.
+            while (joined.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) {
+                    ::close(writer);
+                }
+            }
+        }
+        EXPECT_TRUE(joined.get().has_value());
+        EXPECT_FALSE(fs::exists(m_out));
+    }
+}
+
+TEST_F(RecordingAssemblerTest, MovieThatIsNoRegularFileIsNoPlayableMovie) {
+    const fs::path movie = segment("movie.mp4", {});
+    ASSERT_TRUE(isPlayableMovie(QString::fromStdString(movie)));
+    const fs::path fifo = m_dir / "fifo.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path link = m_dir / "link.mp4";
+    fs::create_symlink(movie, link);
+
+    for (const fs::path& odd : {fifo, link}) {
+        SCOPED_TRACE(odd.filename().string());
+        auto checked = std::async(std::launch::async,
+                                  [&] { return isPlayableMovie(QString::fromStdString(odd)); });
+        if (checked.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the check hangs";
+            while (checked.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) {
+                    ::close(writer);
+                }
+            }
+        }
+        EXPECT_FALSE(checked.get());
+    }
+}
+
+// What a crash during recording leaves: the last segment cut anywhere. The join ends it at its
+// last whole packet, and the movie decodes cleanly.
+struct CutCase {
+    const char* name;
+    double keptFraction;
+};
+
+class CutSegmentTest : public RecordingAssemblerTest,
+                       public testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutSegmentTest, JoinEndsAtTheLastWholePacket) {
+    const fs::path first = segment("first.mp4", {.videoSeconds = 2, .fragmented = true});
+    const fs::path cut = segment("cut.mp4", {.videoSeconds = 2, .fragmented = true});
+    const auto size = fs::file_size(cut);
+    fs::resize_file(
+        cut, static_cast<std::uintmax_t>(static_cast<double>(size) * GetParam().keptFraction));
+
+    ASSERT_EQ(join({first, cut}), std::nullopt);
+
+    EXPECT_EQ(test::decodeErrors(m_out), QString());
+    const test::MovieFacts movie = test::readMovie(m_out);
+    EXPECT_GT(movie.videoEndSeconds(), 2.0);
+    EXPECT_LE(movie.videoEndSeconds(), 4.0 + 1e-6);
+    ASSERT_EQ(movie.audio.size(), 1u);
+    ASSERT_FALSE(movie.audio[0].empty());
+    EXPECT_LE(movie.audio[0].back().endSeconds, movie.videoEndSeconds() + 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutSegmentTest,
+                         testing::Values(CutCase{"a third kept", 1.0 / 3},
+                                         CutCase{"half kept", 0.5},
+                                         CutCase{"two thirds kept", 2.0 / 3},
+                                         CutCase{"last bytes missing", 0.999}),
+                         test::caseName);
 
 TEST_F(RecordingAssemblerTest, CancellingWhileWaitingForASegmentWritesNothing) {
     const fs::path first = segment("first.mp4", {});
