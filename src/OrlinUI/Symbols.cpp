@@ -38,7 +38,7 @@ QSvgRenderer* rendererFor(const QString& name) {
         }
         return nullptr;
     }
-    auto renderer = std::make_shared<QSvgRenderer>(folder + name + QStringLiteral(".svg"));
+    auto renderer = std::make_shared<QSvgRenderer>(file(name));
     renderers.insert(name, renderer);
     return renderer.get();
 }
@@ -59,6 +59,10 @@ const QStringList& names() {
 
 bool exists(const QString& name) {
     return names().contains(name);
+}
+
+QString file(const QString& name) {
+    return exists(name) ? folder + name + QStringLiteral(".svg") : QString();
 }
 
 void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color) {

@@ -16,6 +16,9 @@ namespace Symbols {
 
 [[nodiscard]] const QStringList& names();
 [[nodiscard]] bool exists(const QString& name);
+// The symbol's SVG resource, for drawing it away from the main thread with a renderer of one's
+// own; empty for an unknown name.
+[[nodiscard]] QString file(const QString& name);
 
 // Draws the symbol fitted and centred in the rectangle, in the colour. An unknown name draws
 // nothing (and is logged once).

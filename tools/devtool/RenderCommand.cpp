@@ -3,6 +3,7 @@
 
 #include "DevCommand.h"
 #include "RenderPieces.h"
+#include "RenderScenes.h"
 
 #include "OrlinUI/Environment.h"
 
@@ -16,6 +17,12 @@
 #include <variant>
 
 namespace vimble::devtool {
+
+std::map<QString, RenderSceneRun>& renderScenes() {
+    static std::map<QString, RenderSceneRun> scenes;
+    return scenes;
+}
+
 namespace {
 
 struct RenderRequest {
@@ -154,6 +161,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.value(0) == QLatin1String("gallery")) {
         return runGallery(args.mid(1), out, err);
     }
+    if (const auto scene = renderScenes().find(args.value(0)); scene != renderScenes().end()) {
+        useFixedLook();
+        return scene->second(args.mid(1), out, err);
+    }
     const auto usage = [&](const QString& problem) {
         err << "render: " << problem << '\n';
         return 2;
@@ -226,7 +237,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 const Registration registration{
     QStringLiteral("render"),
     {QStringLiteral("render PIECE [--scheme light|dark] [--scale N] [--width PT] "
-                    "[--set NAME=VALUE]... OUT.png | render gallery DIR"),
+                    "[--set NAME=VALUE]... OUT.png | render gallery DIR | render selection-preview "
+                    "--mode drag|area|window|recording [--pointer X,Y] "
+                    "[--backdrop sample|white|black] [--large-text] OUT.png"),
      run}};
 // Widgets, laid out on the offscreen platform.
 const bool laysOutWidgets = widgetCommands().insert(QStringLiteral("render")).second;

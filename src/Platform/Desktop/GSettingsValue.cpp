@@ -15,6 +15,7 @@ namespace vimble {
 struct GSettingsValue::Handle {
     GSettings* settings = nullptr;
     QByteArray key;
+    bool isFlag = false;
     gulong connection = 0;
 
     ~Handle() {
@@ -29,9 +30,9 @@ struct GSettingsValue::Handle {
 
 namespace {
 
-// The schema when it exists and has a string-valued key of that name.
+// The schema when it exists and has a string-valued or boolean key of that name.
 GSettingsSchema* lookUp(const GSettingsValue::Source& source, const QByteArray& schema,
-                        const QByteArray& key) {
+                        const QByteArray& key, bool* isFlag) {
     GSettingsSchemaSource* schemas = nullptr;
     if (source.schemaDirectory.isEmpty()) {
         schemas = g_settings_schema_source_get_default();
@@ -54,8 +55,9 @@ GSettingsSchema* lookUp(const GSettingsValue::Source& source, const QByteArray& 
     if (g_settings_schema_has_key(found, key.constData())) {
         GSettingsSchemaKey* entry = g_settings_schema_get_key(found, key.constData());
         // Enumerations are strings too.
-        usable = g_variant_type_equal(g_settings_schema_key_get_value_type(entry),
-                                      G_VARIANT_TYPE_STRING);
+        const GVariantType* type = g_settings_schema_key_get_value_type(entry);
+        *isFlag = g_variant_type_equal(type, G_VARIANT_TYPE_BOOLEAN);
+        usable = *isFlag || g_variant_type_equal(type, G_VARIANT_TYPE_STRING);
         g_settings_schema_key_unref(entry);
     }
     if (!usable) {
@@ -79,7 +81,8 @@ GSettingsValue::GSettingsValue(const QString& schema, const QString& key, const 
     : QObject(parent)
     , m_handle(std::make_unique<Handle>()) {
     m_handle->key = key.toUtf8();
-    GSettingsSchema* found = lookUp(source, schema.toUtf8(), m_handle->key);
+    GSettingsSchema* found =
+        lookUp(source, schema.toUtf8(), m_handle->key, &m_handle->isFlag);
     if (found == nullptr) {
         return;
     }
@@ -93,13 +96,13 @@ GSettingsValue::GSettingsValue(const QString& schema, const QString& key, const 
     m_handle->connection =
         g_signal_connect(m_handle->settings, signal.constData(), G_CALLBACK(onChanged), this);
     // GSettings only reports changes of keys that were read once.
-    (void)value();
+    g_variant_unref(g_settings_get_value(m_handle->settings, m_handle->key.constData()));
 }
 
 GSettingsValue::~GSettingsValue() = default;
 
 std::optional<QString> GSettingsValue::value() const {
-    if (m_handle->settings == nullptr) {
+    if (m_handle->settings == nullptr || m_handle->isFlag) {
         return std::nullopt;
     }
     gchar* text = g_settings_get_string(m_handle->settings, m_handle->key.constData());
@@ -109,11 +112,31 @@ std::optional<QString> GSettingsValue::value() const {
 }
 
 bool GSettingsValue::setValue(const QString& value) {
-    if (m_handle->settings == nullptr) {
+    if (m_handle->settings == nullptr || m_handle->isFlag) {
         return false;
     }
     return g_settings_set_string(m_handle->settings, m_handle->key.constData(),
                                  value.toUtf8().constData()) != FALSE;
+}
+
+std::optional<bool> GSettingsValue::flag() const {
+    if (m_handle->settings == nullptr || !m_handle->isFlag) {
+        return std::nullopt;
+    }
+    return g_settings_get_boolean(m_handle->settings, m_handle->key.constData()) != FALSE;
+}
+
+bool GSettingsValue::setFlag(bool value) {
+    if (m_handle->settings == nullptr || !m_handle->isFlag) {
+        return false;
+    }
+    return g_settings_set_boolean(m_handle->settings, m_handle->key.constData(), value) != FALSE;
+}
+
+bool desktopReducesMotion() {
+    const GSettingsValue animations(QStringLiteral("org.gnome.desktop.interface"),
+                                    QStringLiteral("enable-animations"));
+    return !animations.flag().value_or(true);
 }
 
 std::optional<bool> prefersDarkFromColorScheme(const std::optional<QString>& value) {

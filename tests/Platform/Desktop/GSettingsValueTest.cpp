@@ -31,6 +31,7 @@ protected:
     <key name="color-scheme" enum="test.ColorScheme"><default>'default'</default></key>
     <key name="gtk-theme" type="s"><default>'Adwaita'</default></key>
     <key name="text-scaling-factor" type="d"><default>1.0</default></key>
+    <key name="enable-animations" type="b"><default>true</default></key>
   </schema>
 </schemalist>
 )");
@@ -53,6 +54,25 @@ TEST_F(GSettingsValueTest, ReadsFollowsAndWritesAKey) {
     QCoreApplication::processEvents();
     EXPECT_EQ(scheme.value(), QStringLiteral("prefer-dark"));
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(GSettingsValueTest, BooleanKeyReadsAsAFlagAndNeverAsAString) {
+    GSettingsValue animations(QStringLiteral("org.gnome.desktop.interface"),
+                              QStringLiteral("enable-animations"), source());
+    EXPECT_EQ(animations.flag(), true);
+    EXPECT_EQ(animations.value(), std::nullopt);
+    EXPECT_FALSE(animations.setValue(QStringLiteral("false")));
+    int changes = 0;
+    QObject::connect(&animations, &GSettingsValue::changed, [&] { ++changes; });
+    ASSERT_TRUE(animations.setFlag(false));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(animations.flag(), false);
+    EXPECT_EQ(changes, 1);
+
+    GSettingsValue scheme(QStringLiteral("org.gnome.desktop.interface"),
+                          QStringLiteral("color-scheme"), source());
+    EXPECT_EQ(scheme.flag(), std::nullopt);
+    EXPECT_FALSE(scheme.setFlag(true));
 }
 
 TEST_F(GSettingsValueTest, MissingSchemaOrKeyOrWrongTypeReadsNothingWithoutAborting) {
