@@ -24,7 +24,8 @@ bool digitsShareOneAdvance(const QFont& font) {
 QFont font(OrlinFont role, std::optional<double> scale, bool monospacedDigits) {
     QFont result = OrlinFonts::font(role);
     if (scale && std::isfinite(*scale) && *scale > 0) {
-        result.setPixelSize(std::max(1, static_cast<int>(std::lround(result.pixelSize() * *scale))));
+        result.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(result.pixelSize() * *scale))));
     }
     if (monospacedDigits && !digitsShareOneAdvance(result)) {
         const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);

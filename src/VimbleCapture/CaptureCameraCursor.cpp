@@ -186,9 +186,9 @@ QImage CaptureCameraCursor::render(int side) {
         auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
         const int sy = y - drop;
         for (int x = 0; x < pixels.width(); ++x) {
-            const double a = sy >= 0 ? shadow[static_cast<std::size_t>(sy * pixels.width() + x)] *
-                                           shadowOpacity
-                                     : 0;
+            const double a =
+                sy >= 0 ? shadow[static_cast<std::size_t>(sy * pixels.width() + x)] * shadowOpacity
+                        : 0;
             const int alpha = static_cast<int>(std::lround(std::clamp(a, 0.0, 1.0) * 255));
             row[x] = qRgba(0, 0, 0, alpha);
         }

@@ -15,11 +15,11 @@ namespace vimble {
 // crosshair stands in for the rest of the run.
 class CaptureCameraCursor {
 public:
-    static constexpr int side = 32;        // points
-    static constexpr int hotSpot = 16;     // points, both ways
-    static constexpr int pixelRatio = 2;   // the image is 64 by 64 pixels
-    static constexpr int glyphWidth = 24;  // points
-    static constexpr int haloRadius = 3;   // pixels of the 64-pixel image
+    static constexpr int side = 32;         // points
+    static constexpr int hotSpot = 16;      // points, both ways
+    static constexpr int pixelRatio = 2;    // the image is 64 by 64 pixels
+    static constexpr int glyphWidth = 24;   // points
+    static constexpr int haloRadius = 3;    // pixels of the 64-pixel image
     static constexpr double shadowDrop = 2; // points down
     static constexpr double shadowBlur = 3; // points
     static constexpr double shadowOpacity = 0.35;

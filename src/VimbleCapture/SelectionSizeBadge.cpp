@@ -1,8 +1,8 @@
 #include "VimbleCapture/SelectionSizeBadge.h"
 
 #include "OrlinUI/Environment.h"
-#include "VimbleCapture/AdornmentFonts.h"
 #include "OrlinUI/PlatformColors.h"
+#include "VimbleCapture/AdornmentFonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

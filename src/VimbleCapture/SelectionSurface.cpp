@@ -384,10 +384,11 @@ void SelectionSurface::placeBadge() {
     const double s = scale();
     const QRectF area = *selection();
     const QRectF aligned = CaptureSelection::pixelAligned(area, s);
-    const auto pixels = [s](double points) { return static_cast<long long>(std::round(points * s)); };
-    m_badge->setText(QStringLiteral("%1 × %2")
-                         .arg(pixels(aligned.width()))
-                         .arg(pixels(aligned.height())));
+    const auto pixels = [s](double points) {
+        return static_cast<long long>(std::round(points * s));
+    };
+    m_badge->setText(
+        QStringLiteral("%1 × %2").arg(pixels(aligned.width())).arg(pixels(aligned.height())));
     const QSizeF size = m_badge->sizeHint();
     const QRectF all = bounds();
     double y = area.bottom() + badgeGap;
@@ -419,8 +420,8 @@ void SelectionSurface::placeLegend() {
                                         .arg(static_cast<long long>(std::trunc(at.y())));
         m_legend->setContent(mode, coordinates, m_previewTextScale);
         const QSizeF size = m_legend->sizeHint();
-        const QPointF origin = SelectionLegendPlacement::origin(at, size, bounds(), 0, legendOffset,
-                                                                legendMargin);
+        const QPointF origin =
+            SelectionLegendPlacement::origin(at, size, bounds(), 0, legendOffset, legendMargin);
         m_legend->setGeometry(QRect(QPoint(static_cast<int>(std::lround(origin.x())),
                                            static_cast<int>(std::lround(origin.y()))),
                                     size.toSize()));

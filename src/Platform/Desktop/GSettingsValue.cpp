@@ -81,8 +81,7 @@ GSettingsValue::GSettingsValue(const QString& schema, const QString& key, const 
     : QObject(parent)
     , m_handle(std::make_unique<Handle>()) {
     m_handle->key = key.toUtf8();
-    GSettingsSchema* found =
-        lookUp(source, schema.toUtf8(), m_handle->key, &m_handle->isFlag);
+    GSettingsSchema* found = lookUp(source, schema.toUtf8(), m_handle->key, &m_handle->isFlag);
     if (found == nullptr) {
         return;
     }

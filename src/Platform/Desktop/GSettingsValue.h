@@ -8,9 +8,9 @@
 
 namespace vimble {
 
-// One string (or enumeration) or boolean key of the desktop's GSettings, read safely: the schema and the
-// key are looked up before anything is opened, since GLib aborts the process on a missing one.
-// Follows changes while the Qt event loop runs on GLib's main context (Qt's default on Linux).
+// One string (or enumeration) or boolean key of the desktop's GSettings, read safely: the schema
+// and the key are looked up before anything is opened, since GLib aborts the process on a missing
+// one. Follows changes while the Qt event loop runs on GLib's main context (Qt's default on Linux).
 class GSettingsValue : public QObject {
     Q_OBJECT
 public:
