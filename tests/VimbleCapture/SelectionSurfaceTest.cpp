@@ -209,6 +209,10 @@ TEST_P(LegendModeTest, ShowsTheModesKeysBesideThePointer) {
     EXPECT_EQ(legend.keys(), c.keys);
     EXPECT_EQ(legend.titles(), c.titles);
     EXPECT_EQ(legend.coordinates(), QStringLiteral("400, 250"));
+    // Read as one element, starting with what it shows first.
+    EXPECT_EQ(legend.accessibleName().startsWith(QStringLiteral("400, 250")),
+              c.mode != SelectionLegendMode::window);
+    EXPECT_TRUE(legend.accessibleName().contains(c.keys.first() + ' ' + c.titles.first()));
     EXPECT_EQ(legend.geometry().topLeft(), QPoint(417, 266));
     EXPECT_EQ(legend.geometry().size(), legend.sizeHint());
 }
