@@ -3,10 +3,13 @@
 #include "VimbleCore/AnnotationGeometry.h"
 #include "VimbleCore/AnnotationStyle.h"
 
+#include <QCache>
 #include <QColorSpace>
+#include <QDataStream>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QIODevice>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace vimble::AnnotationRasterizer {
@@ -24,12 +28,16 @@ namespace {
 // numbers and marks need fractional ones.
 constexpr int referencePixelSize = 256;
 
-QFont referenceFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setWeight(QFont::Bold);
-    font.setPixelSize(referencePixelSize);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(true);
+// Made once: asking the font database on every mark costs more than drawing a cached one.
+const QFont& referenceFont() {
+    static const QFont font = [] {
+        QFont made = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        made.setWeight(QFont::Bold);
+        made.setPixelSize(referencePixelSize);
+        made.setHintingPreference(QFont::PreferNoHinting);
+        made.setKerning(true);
+        return made;
+    }();
     return font;
 }
 
@@ -132,10 +140,66 @@ bool reachesTarget(const QPainter& painter, const QRectF& userBounds) {
 // Far beyond any shadow a sane scale makes; keeps the padding below in the int range.
 constexpr double kMaxBlur = 1 << 20;
 
+// A mark drawn in device pixels: its shadow, the mark over it, and whatever lies on top.
+struct DrawnMark {
+    QImage image;
+    QPoint topLeft;
+};
+
+// Marks drawn for a view stay put while the user edits another one, so the surface repaints
+// them from here; the key holds everything the pixels depend on.
+class DrawnMarkCache {
+public:
+    static DrawnMarkCache& shared() {
+        static DrawnMarkCache cache;
+        return cache;
+    }
+
+    std::optional<DrawnMark> find(const QByteArray& key) {
+        const std::scoped_lock lock(mutex_);
+        if (const DrawnMark* drawn = cache_.object(key)) {
+            return *drawn;
+        }
+        return std::nullopt;
+    }
+
+    void insert(const QByteArray& key, const DrawnMark& drawn) {
+        const std::scoped_lock lock(mutex_);
+        const auto kib = static_cast<qsizetype>(drawn.image.sizeInBytes() / 1024 + 1);
+        cache_.insert(key, new DrawnMark(drawn), kib);
+    }
+
+private:
+    static constexpr qsizetype kMaxKiB = 64 * 1024;
+    std::mutex mutex_;
+    QCache<QByteArray, DrawnMark> cache_{kMaxKiB};
+};
+
+// Begins a mark's cache key; each drawing function adds what its pixels depend on.
+class MarkKey {
+public:
+    explicit MarkKey(const char* kind)
+        : stream_(&bytes_, QIODevice::WriteOnly) {
+        stream_ << QByteArray(kind);
+    }
+    template <typename T>
+    MarkKey& operator<<(const T& value) {
+        stream_ << value;
+        return *this;
+    }
+    [[nodiscard]] QByteArray bytes() const { return bytes_; }
+
+private:
+    QByteArray bytes_;
+    QDataStream stream_;
+};
+
 // Paints into an offscreen layer in device pixels, then puts the layer's blurred shadow and the
-// layer itself into the painter, so the shadow falls once under the whole mark.
-void withShadow(QPainter& painter, const QRectF& userBounds, double s,
-                const std::function<void(QPainter&)>& paint) {
+// layer itself into the painter, so the shadow falls once under the whole mark; `overlay` is
+// painted over both without a shadow of its own.
+void withShadow(QPainter& painter, const QRectF& userBounds, double s, MarkKey&& key,
+                const std::function<void(QPainter&)>& paint,
+                const std::function<void(QPainter&)>& overlay = {}) {
     const QTransform device = painter.deviceTransform();
     const QPointF origin = device.map(QPointF(0, 0));
     const QPointF offset = device.map(QPointF(0, s)) - origin;
@@ -158,24 +222,51 @@ void withShadow(QPainter& painter, const QRectF& userBounds, double s,
     if (clipped.isEmpty()) {
         return;
     }
-    const QRect area = clipped.toAlignedRect();
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull()) {
-        return;
+    key << device.m11() << device.m12() << device.m21() << device.m22() << device.dx()
+        << device.dy() << target->width() << target->height() << painter.renderHints().toInt();
+    const QByteArray cacheKey = key.bytes();
+    std::optional<DrawnMark> drawn = DrawnMarkCache::shared().find(cacheKey);
+    if (!drawn) {
+        const QRect area = clipped.toAlignedRect();
+        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (layer.isNull()) {
+            return;
+        }
+        layer.fill(Qt::transparent);
+        {
+            QPainter layerPainter(&layer);
+            layerPainter.setRenderHint(QPainter::Antialiasing);
+            layerPainter.setTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
+            paint(layerPainter);
+        }
+        const QImage shadow = shadowOf(layer, blur);
+        const QRect whole = QRectF(area).united(QRectF(area).translated(offset)).toAlignedRect();
+        QImage image(whole.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
+            return;
+        }
+        image.fill(Qt::transparent);
+        {
+            QPainter imagePainter(&image);
+            imagePainter.setRenderHints(painter.renderHints());
+            imagePainter.drawImage(QPointF(area.topLeft() - whole.topLeft()) + offset, shadow);
+            imagePainter.drawImage(area.topLeft() - whole.topLeft(), layer);
+            if (overlay) {
+                imagePainter.setTransform(device *
+                                          QTransform::fromTranslate(-whole.x(), -whole.y()));
+                overlay(imagePainter);
+            }
+        }
+        drawn = DrawnMark{image, whole.topLeft()};
+        DrawnMarkCache::shared().insert(cacheKey, *drawn);
     }
-    layer.fill(Qt::transparent);
-    {
-        QPainter layerPainter(&layer);
-        layerPainter.setRenderHint(QPainter::Antialiasing);
-        layerPainter.setTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
-        paint(layerPainter);
-    }
-    const QImage shadow = shadowOf(layer, blur);
     painter.save();
     painter.setViewTransformEnabled(false);
     painter.setWorldTransform(QTransform());
-    painter.drawImage(QPointF(area.topLeft()) + offset, shadow);
-    painter.drawImage(area.topLeft(), layer);
+    // A whole-pixel copy: smoothing would only slow it.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(drawn->topLeft, drawn->image);
     painter.restore();
 }
 
@@ -201,7 +292,9 @@ void drawArrow(QPainter& painter, const AnnotationMark& mark, double scale, doub
         polygon.boundingRect()
             .united(QRectF(tail.x() - reach, tail.y() - reach, 2 * reach, 2 * reach))
             .adjusted(-3.5 * s, -3.5 * s, 3.5 * s, 3.5 * s);
-    withShadow(painter, bounds, s, [&](QPainter& p) {
+    MarkKey key("arrow");
+    key << tail << tip << scale << static_cast<int>(mark.color);
+    withShadow(painter, bounds, s, std::move(key), [&](QPainter& p) {
         const auto fillAndStroke = [&](const QColor& c, double width) {
             p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
             p.setBrush(c);
@@ -226,7 +319,10 @@ void drawShape(QPainter& painter, const AnnotationMark& mark, double s) {
     }
     const QColor colour = color(mark.color);
     const QRectF bounds = path->boundingRect().adjusted(-5 * s, -5 * s, 5 * s, 5 * s);
-    withShadow(painter, bounds, s, [&](QPainter& p) {
+    MarkKey key("shape");
+    key << static_cast<int>(mark.tool) << mark.start << mark.end << s
+        << static_cast<int>(mark.color);
+    withShadow(painter, bounds, s, std::move(key), [&](QPainter& p) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(Qt::white, 10 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(*path);
@@ -242,27 +338,34 @@ void drawNumber(QPainter& painter, const AnnotationMark& mark, std::int64_t valu
         !reachesTarget(painter, QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer))) {
         return;
     }
-    withShadow(painter, QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer), s,
-               [&](QPainter& p) {
-                   QPainterPath disc;
-                   disc.addEllipse(c, outer, outer);
-                   p.fillPath(disc, Qt::white);
-               });
-    QPainterPath inner;
-    inner.addEllipse(c, 18 * s, 18 * s);
-    painter.fillPath(inner, color(mark.color));
+    MarkKey key("number");
+    key << c << s << static_cast<qint64>(value) << static_cast<int>(mark.color);
+    // Only the white disc casts a shadow; the coloured disc and the digits lie over it.
+    withShadow(
+        painter, QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer), s, std::move(key),
+        [&](QPainter& p) {
+            QPainterPath disc;
+            disc.addEllipse(c, outer, outer);
+            p.fillPath(disc, Qt::white);
+        },
+        [&](QPainter& p) {
+            QPainterPath inner;
+            inner.addEllipse(c, 18 * s, 18 * s);
+            p.fillPath(inner, color(mark.color));
 
-    const QString digits = QString::number(value);
-    const double factor = digits.size() == 1 ? 1 : digits.size() == 2 ? 0.82 : 0.66;
-    const double base = 20 * s * factor;
-    const double measured = measure(digits, base).width;
-    const double fit = measured >= 1 ? std::min(30.6 * s / measured, 1.0) : 1.0;
-    const double size = base * fit;
-    const LineMetrics line = measure(digits, size);
-    const QPainterPath glyphs =
-        textLine(digits, size, QPointF(c.x() - line.width / 2, c.y() + line.capHeight / 2));
-    painter.strokePath(glyphs, QPen(Qt::black, 2.2 * s, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    painter.fillPath(glyphs, Qt::white);
+            const QString digits = QString::number(value);
+            const double factor = digits.size() == 1 ? 1 : digits.size() == 2 ? 0.82 : 0.66;
+            const double base = 20 * s * factor;
+            const double measured = measure(digits, base).width;
+            const double fit = measured >= 1 ? std::min(30.6 * s / measured, 1.0) : 1.0;
+            const double size = base * fit;
+            const LineMetrics line = measure(digits, size);
+            const QPainterPath glyphs =
+                textLine(digits, size, QPointF(c.x() - line.width / 2, c.y() + line.capHeight / 2));
+            p.strokePath(glyphs,
+                         QPen(Qt::black, 2.2 * s, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+            p.fillPath(glyphs, Qt::white);
+        });
 }
 
 void drawText(QPainter& painter, const AnnotationMark& mark, double s) {
@@ -270,15 +373,20 @@ void drawText(QPainter& painter, const AnnotationMark& mark, double s) {
         return;
     }
     const double size = 20 * s;
+    // The glyph outlines cost more than the cache lookup: the bounds come from the metrics.
     const LineMetrics line = measure(mark.text, size);
-    const QPainterPath glyphs =
-        textLine(mark.text, size, QPointF(mark.start.x(), mark.start.y() + line.ascent));
+    const QRectF bounds(mark.start.x() - 2 * s - size, mark.start.y() - 2 * s - size,
+                        line.width + 4 * s + 2 * size,
+                        line.ascent + line.descent + 4 * s + 2 * size);
     const QColor colour = color(mark.color);
-    withShadow(
-        painter, glyphs.boundingRect().adjusted(-2 * s, -2 * s, 2 * s, 2 * s), s, [&](QPainter& p) {
-            p.strokePath(glyphs, QPen(Qt::white, 4 * s, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-            p.fillPath(glyphs, colour);
-        });
+    MarkKey key("text");
+    key << mark.start << s << mark.text << static_cast<int>(mark.color);
+    withShadow(painter, bounds, s, std::move(key), [&](QPainter& p) {
+        const QPainterPath glyphs =
+            textLine(mark.text, size, QPointF(mark.start.x(), mark.start.y() + line.ascent));
+        p.strokePath(glyphs, QPen(Qt::white, 4 * s, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        p.fillPath(glyphs, colour);
+    });
 }
 
 } // namespace
@@ -348,9 +456,15 @@ bool draw(QPainter& painter, const QImage& image, const QList<AnnotationMark>& m
         painter.setClipRect(snapped, Qt::IntersectClip);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         if (layer) {
-            // Each averaged pixel covers exactly one block, aligned to the top left.
+            // Each averaged pixel covers exactly one block, aligned to the top left; only the
+            // blocks under the mark are scaled, not the whole layer.
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawImage(layer->extent(), layer->image());
+            const double block = layer->block();
+            const QRectF& extent = layer->extent();
+            painter.drawImage(snapped, layer->image(),
+                              QRectF((snapped.x() - extent.x()) / block,
+                                     (snapped.y() - extent.y()) / block, snapped.width() / block,
+                                     snapped.height() / block));
         } else {
             painter.fillRect(snapped, Qt::black);
             complete = false;
