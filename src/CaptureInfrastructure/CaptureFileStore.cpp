@@ -94,6 +94,17 @@ std::optional<CaptureStoreError> writeExclusive(int dirFd, const QByteArray& nam
     return std::nullopt;
 }
 
+// Reading back what was just written costs little beside decoding a whole image again, and
+// proves the file holds every byte the encoder made.
+bool holdsExactly(int dirFd, const QByteArray& name, const QByteArray& expected) {
+    const files::UniqueFd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isValid()) {
+        return false;
+    }
+    const auto read = files::readUpTo(fd.get(), expected.size() + 1);
+    return read && read.value() == expected;
+}
+
 CaptureArtifact probeArtifact(const QString& path, const ArtifactContentType& type) {
     return CaptureArtifact(ArtifactID::generate(), QUrl::fromLocalFile(path), type, 0, 1);
 }
@@ -234,12 +245,13 @@ void CaptureFileStore::cancelLocked(const CaptureReservation& reservation) {
     }
 }
 
-CaptureStoreResult<CaptureArtifact> CaptureFileStore::publish(const CaptureReservation& reservation,
-                                                              const CaptureWriter& writer) {
+CaptureStoreResult<CaptureArtifact>
+CaptureFileStore::publish(const CaptureReservation& reservation, const CaptureWriter& writer,
+                          const std::optional<QByteArray>& encodedHere) {
     const std::lock_guard lock(m_mutex);
     CaptureReservation current = reservation;
     for (;;) {
-        auto written = writeAndRename(current, writer);
+        auto written = writeAndRename(current, writer, encodedHere);
         if (!written) {
             cancelLocked(current);
             return written.error();
@@ -264,8 +276,8 @@ CaptureStoreResult<CaptureArtifact> CaptureFileStore::publish(const CaptureReser
 }
 
 CaptureStoreResult<std::optional<CaptureArtifact>>
-CaptureFileStore::writeAndRename(const CaptureReservation& reservation,
-                                 const CaptureWriter& writer) {
+CaptureFileStore::writeAndRename(const CaptureReservation& reservation, const CaptureWriter& writer,
+                                 const std::optional<QByteArray>& encodedHere) {
     auto folder = openStoreFolder(m_folderPath);
     if (!folder) {
         return folder.error();
@@ -282,8 +294,12 @@ CaptureFileStore::writeAndRename(const CaptureReservation& reservation,
         if (::fchmodat(dirFd, temporary.name.constData(), 0600, AT_SYMLINK_NOFOLLOW) != 0) {
             return FileSystemError{errno};
         }
-        if (auto invalid = ArtifactTransfer::validate(
-                probeArtifact(temporary.path, reservation.artifact.contentType()))) {
+        if (encodedHere) {
+            if (!holdsExactly(dirFd, temporary.name, *encodedHere)) {
+                return CaptureFileStoreError::publicationFailed;
+            }
+        } else if (auto invalid = ArtifactTransfer::validate(
+                       probeArtifact(temporary.path, reservation.artifact.contentType()))) {
             return *invalid;
         }
         const int error = files::renameExclusive(dirFd, temporary.name, dirFd,
@@ -358,7 +374,7 @@ CaptureFileStore::encodeAndPublish(QImage image, bool allowsDirectPath,
         co_return bytes.error();
     }
     auto write = [this, reservation, data = std::move(bytes).value()] {
-        return publish(reservation, writeDataExclusively(data));
+        return publish(reservation, writeDataExclusively(data), data);
     };
     co_return co_await runInPool(std::move(write));
 }

@@ -68,11 +68,15 @@ public:
     // Gives the name up; a reservation is cancelled at most once, so a second call (or one after
     // it was published) changes nothing even if its name has since been reserved again.
     void cancelReservation(const CaptureReservation& reservation);
-    [[nodiscard]] CaptureStoreResult<CaptureArtifact> publish(const CaptureReservation& reservation,
-                                                              const CaptureWriter& writer);
+    // `encodedHere`: bytes our own encoder made and the writer writes; the written file is then
+    // compared with them instead of decoded again.
+    [[nodiscard]] CaptureStoreResult<CaptureArtifact>
+    publish(const CaptureReservation& reservation, const CaptureWriter& writer,
+            const std::optional<QByteArray>& encodedHere = std::nullopt);
     // One pass of publish: none when the final name was taken meanwhile.
     [[nodiscard]] CaptureStoreResult<std::optional<CaptureArtifact>>
-    writeAndRename(const CaptureReservation& reservation, const CaptureWriter& writer);
+    writeAndRename(const CaptureReservation& reservation, const CaptureWriter& writer,
+                   const std::optional<QByteArray>& encodedHere);
 
     QCoro::Task<CaptureStoreResult<CaptureArtifact>>
     saveImage(QImage image, ImageFormat format, bool allowsDirectPath, double pixelScale);

@@ -279,6 +279,8 @@ struct FailingWriteCase {
     const char* name;
     CaptureWriter writer;
     CaptureStoreError expected;
+    // Bytes our own encoder made, which the written file must hold exactly.
+    std::optional<QByteArray> encodedHere = std::nullopt;
 };
 
 class PublishFailureTest : public testing::TestWithParam<FailingWriteCase> {};
@@ -289,7 +291,7 @@ TEST_P(PublishFailureTest, LeavesNothingBehindAndGivesTheNumberBack) {
     const auto store = makeStore(folder, shot41());
     const auto reservation = store->reserveName(png, 1);
     ASSERT_TRUE(reservation);
-    const auto published = store->publish(reservation.value(), c.writer);
+    const auto published = store->publish(reservation.value(), c.writer, c.encodedHere);
     ASSERT_FALSE(published);
     EXPECT_EQ(published.error(), c.expected);
     EXPECT_TRUE(folderNames(folder).empty());
@@ -316,6 +318,19 @@ const FailingWriteCase failingWrites[] = {
          return CaptureFileStore::writeDataExclusively("x")(file);
      },
      CaptureFileStoreError::publicationFailed},
+    {"our encoding cut short on disk",
+     CaptureFileStore::writeDataExclusively(test::encodedPicture(ImageFormat::png).chopped(1)),
+     CaptureFileStoreError::publicationFailed, test::encodedPicture(ImageFormat::png)},
+    {"our encoding followed by more bytes",
+     CaptureFileStore::writeDataExclusively(test::encodedPicture(ImageFormat::png) + "x"),
+     CaptureFileStoreError::publicationFailed, test::encodedPicture(ImageFormat::png)},
+    {"our encoding with one byte changed",
+     [](const TemporaryFile& file) {
+         QByteArray bytes = test::encodedPicture(ImageFormat::png);
+         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+         return CaptureFileStore::writeDataExclusively(bytes)(file);
+     },
+     CaptureFileStoreError::publicationFailed, test::encodedPicture(ImageFormat::png)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PublishFailureTest, testing::ValuesIn(failingWrites), caseName);
