@@ -62,7 +62,6 @@ QList<AnnotationMark> fiftyMarks() {
         if (mark.tool == AnnotationTool::number) {
             mark.number = i + 1;
         }
-        if (qEnvironmentVariableIsSet("ONLY") && qEnvironmentVariableIntValue("ONLY") != static_cast<int>(mark.tool)) continue;
         marks << mark;
     }
     return marks;
