@@ -24,11 +24,12 @@ function(vimble_add_module name)
     target_compile_definitions(${name} PUBLIC VIMBLE_APP_ID="${VIMBLE_APP_ID}")
 endfunction()
 
-# vimble_add_tests(NAME [DIR dir] [APP core|gui|widgets] [E2E] [PULSE] [LINK deps...])
+# vimble_add_tests(NAME [DIR dir] [APP core|gui|widgets] [E2E] [SCREEN WxH] [PULSE] [LINK deps...])
 # Builds tests/<dir or NAME>/*.cpp as one GoogleTest binary. Unit tests are discovered one CTest
-# entry per case; E2E binaries run each case inside a private X session (tests/support).
+# entry per case; E2E binaries run each case inside a private X session (tests/support), whose
+# screen is SCREEN when given.
 function(vimble_add_tests name)
-    cmake_parse_arguments(ARG "E2E;PULSE" "DIR;APP" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "E2E;PULSE" "DIR;APP;SCREEN" "LINK" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR ${name})
     endif()
@@ -47,10 +48,14 @@ function(vimble_add_tests name)
     if(ARG_E2E)
         target_link_libraries(${target} PRIVATE ${ARG_LINK} VimbleTestMain_${ARG_APP}_e2e
             vimble_warnings)
+        set(session_properties)
+        if(ARG_SCREEN)
+            set(session_properties ENVIRONMENT VIMBLE_XSESSION_SCREEN=${ARG_SCREEN}x24)
+        endif()
         gtest_discover_tests(${target}
             TEST_PREFIX "${name}."
             NO_PRETTY_VALUES
-            PROPERTIES LABELS "e2e" TIMEOUT 300
+            PROPERTIES LABELS "e2e" TIMEOUT 300 ${session_properties}
             DISCOVERY_TIMEOUT 60)
     else()
         target_link_libraries(${target} PRIVATE ${ARG_LINK} VimbleTestMain_${ARG_APP} vimble_warnings)

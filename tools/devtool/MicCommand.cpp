@@ -3,6 +3,11 @@
 #include "DevCommand.h"
 
 #include "Platform/Pulse/PulseAudioSources.h"
+#include "Platform/Pulse/PulseSourceWatcher.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
 
 namespace vimble::devtool {
 namespace {
@@ -28,6 +33,32 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             return 1;
         }
         out << *id << '\n';
+        return 0;
+    }
+    if (verb == QLatin1String("watch") && args.size() == 3 &&
+        args[1] == QLatin1String("--timeout")) {
+        bool ok = false;
+        const double timeoutS = args[2].toDouble(&ok);
+        if (!ok || timeoutS <= 0) {
+            return 2;
+        }
+        auto connection = PulseConnection::open();
+        if (!connection) {
+            err << "mic: " << rawValue(connection.error()) << '\n';
+            return 1;
+        }
+        PulseSourceWatcher watcher(**connection, [&out](const QString& name) {
+            // Printed on the main thread, in the order the server reported.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&out, name] {
+                out << "removed " << name << '\n';
+                out.flush();
+            });
+        });
+        err << "mic watch: watching\n";
+        err.flush();
+        QTimer::singleShot(static_cast<int>(timeoutS * 1000), QCoreApplication::instance(),
+                           &QCoreApplication::quit);
+        QCoreApplication::exec();
         return 0;
     }
     return 2;

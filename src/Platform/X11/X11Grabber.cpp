@@ -284,6 +284,27 @@ QImage X11Grabber::grabDrawable(std::uint32_t drawable, const QRect& rect, int d
     return toImage(xcb_get_image_data(reply.get()), rect.width(), rect.height(), depth);
 }
 
+std::uint8_t* X11Grabber::grabRectInPlace(const QRect& rect) {
+    xcb_connection_t* c = m_connection.get();
+    const xcb_screen_t* screen = m_connection.screen();
+    if (rect.isEmpty() ||
+        !QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels).contains(rect) ||
+        bitsPerPixel(c, screen->root_depth) != 32 ||
+        xcb_get_setup(c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST ||
+        !ensureSegment(std::size_t(rect.width()) * rect.height() * 4)) {
+        return nullptr;
+    }
+    XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, m_connection.root(), static_cast<std::int16_t>(rect.x()),
+                          static_cast<std::int16_t>(rect.y()),
+                          static_cast<std::uint16_t>(rect.width()),
+                          static_cast<std::uint16_t>(rect.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          m_segment, 0),
+        nullptr));
+    return reply ? static_cast<std::uint8_t*>(m_shmAddress) : nullptr;
+}
+
 QImage X11Grabber::grabRect(const QRect& rect) {
     const xcb_screen_t* screen = m_connection.screen();
     const QRect clipped =

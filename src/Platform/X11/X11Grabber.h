@@ -63,6 +63,11 @@ public:
     [[nodiscard]] QImage grabWindow(std::uint32_t windowId, bool shadow = true);
     [[nodiscard]] std::optional<X11CursorImage> cursor();
 
+    // The root's pixels in the rectangle (inside the root), left in the shared segment: BGRX
+    // rows, 4 bytes a pixel, width * 4 bytes apart. Valid, and writable, until the next grab.
+    // Null without shared memory or when the grab failed.
+    [[nodiscard]] std::uint8_t* grabRectInPlace(const QRect& rect);
+
     [[nodiscard]] bool usesSharedMemory() const { return m_shmAvailable; }
 
 private:
