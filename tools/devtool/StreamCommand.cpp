@@ -120,8 +120,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             }
         }
         if (config.displayId == 0) {
+            // Nothing to take the area from: the stream itself says the screen is unknown.
             config.displayId = screenId.value_or(0);
-            config.rect = rect.value_or(QRect());
+            config.rect = rect.value_or(QRect(0, 0, 2, 2));
         }
         config.outputSize = config.rect.size();
     }

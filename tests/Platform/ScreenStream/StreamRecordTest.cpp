@@ -362,18 +362,29 @@ TEST_F(StreamRecordTest, BadInputFailsWithoutAFile) {
     struct Case {
         const char* name;
         QStringList options;
+        const char* error;
     };
     const Case cases[] = {
-        {"odd size", {QStringLiteral("--rect"), QStringLiteral("0,0,101,100")}},
-        {"rate 0", {QStringLiteral("--fps"), QStringLiteral("0")}},
-        {"rate 61", {QStringLiteral("--fps"), QStringLiteral("61")}},
-        {"off the root", {QStringLiteral("--rect"), QStringLiteral("700,0,200,100")}},
-        {"unknown display", {QStringLiteral("--screen"), QStringLiteral("999999")}},
-        {"unknown microphone", {QStringLiteral("--mic"), QStringLiteral("nosuch")}},
+        {"odd size",
+         {QStringLiteral("--rect"), QStringLiteral("0,0,101,100")},
+         "invalidConfiguration"},
+        {"rate 0", {QStringLiteral("--fps"), QStringLiteral("0")}, "invalidConfiguration"},
+        {"rate 61", {QStringLiteral("--fps"), QStringLiteral("61")}, "invalidConfiguration"},
+        {"off the root",
+         {QStringLiteral("--rect"), QStringLiteral("700,0,200,100")},
+         "invalidConfiguration"},
+        {"unknown display",
+         {QStringLiteral("--screen"), QStringLiteral("999999")},
+         "unknownDisplay"},
+        {"unknown microphone",
+         {QStringLiteral("--mic"), QStringLiteral("nosuch")},
+         "unknownMicrophone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NE(devtool(recordArgs(path("bad"), QStringLiteral("1"), c.options)).exitCode, 0);
+        const ProgramRun run = devtool(recordArgs(path("bad"), QStringLiteral("1"), c.options));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.error))) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(path("bad/0.mp4")));
     }
     // An existing segment path, a link included, is left alone and never followed.
