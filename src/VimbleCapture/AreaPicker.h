@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Platform/Async/ContinuousClock.h"
+#include "Platform/Async/Executor.h"
+#include "Platform/Async/OneShot.h"
+#include "Platform/Async/TaskHandle.h"
+#include "VimbleCapture/AreaSelecting.h"
+#include "VimbleCapture/SelectionPicking.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace vimble {
+
+class CaptureService;
+class HotKeyDispatching;
+class SelectionDesktop;
+class SelectionKeys;
+class SelectionPanel;
+
+// The area and window selection: freezes every screen under an overlay panel per screen, lets the
+// user drag an area or click a window (Space switches), and hands back the target. It takes the
+// keyboard and the pointer unless another program shows a notification, in which case Escape and
+// Space become temporary hot keys; either way Escape always has a way to reach it. The window that
+// had the focus gets it back afterwards. Main thread only.
+class AreaPicker : public SelectionPicking, public AreaSelecting {
+    Q_OBJECT
+public:
+    static constexpr int activationRounds = 20;
+    static constexpr std::chrono::milliseconds activationPause{25};
+    static constexpr std::chrono::milliseconds restoreWait{500};
+    static constexpr std::chrono::milliseconds restorePoll{10};
+    static constexpr std::chrono::milliseconds restoreSettle{50};
+    // A notification of another program at least this tall keeps the selection from taking
+    // the input.
+    static constexpr double notificationHeight = 60;
+    static constexpr int notificationLayer = 25;
+
+    // `capture`: its prepared frames are painted under the overlay when it is prepared.
+    AreaPicker(SelectionDesktop& desktop, HotKeyDispatching& hotKeys,
+               CaptureService* capture = nullptr,
+               ContinuousClock& clock = systemContinuousClock(),
+               Executor& executor = mainExecutor(), QObject* parent = nullptr);
+    ~AreaPicker() override;
+
+    QCoro::Task<std::optional<CaptureTarget>> choose(bool window, bool permitsWindows,
+                                                     CancellationToken token = {}) override;
+    void cancel() override;
+    void dismiss() override;
+
+    [[nodiscard]] bool isOpen() const { return m_completion.has_value(); }
+    [[nodiscard]] const QList<CaptureWindow>& windows() const { return m_windows; }
+    [[nodiscard]] QList<SelectionPanel*> panels() const { return m_panels; }
+    [[nodiscard]] const SelectionKeys* keys() const { return m_keys.get(); }
+    [[nodiscard]] bool holdsKeyboard() const { return m_holdsKeyboard; }
+    // Whether the selection was opened without taking the input (a notification was up).
+    [[nodiscard]] bool isActivating() const { return m_activating; }
+
+    // SelectionPicking
+    [[nodiscard]] bool isWindowMode() const override { return m_windowMode; }
+    [[nodiscard]] std::optional<CaptureWindow> hoveredWindow() const override {
+        return m_hovered;
+    }
+    [[nodiscard]] bool permitsWindows() const override { return m_permitsWindows; }
+    [[nodiscard]] bool isPreparingRecording() const override { return false; }
+    [[nodiscard]] bool holdsPointer() const override { return m_holdsPointer; }
+    [[nodiscard]] SelectionLegendTimer& legendTimer() override { return m_legendTimer; }
+    [[nodiscard]] SelectionLegendTimer::Instant now() const override;
+    [[nodiscard]] QList<SelectionSurface*> surfaces() const override;
+    [[nodiscard]] QImage frozenFrame(const SelectionSurface& surface) const override;
+    void finish(std::optional<CaptureTarget> target) override;
+    void spaceKey(bool pressed) override;
+    void refresh() override;
+    void stopLegendTimer() override;
+
+signals:
+    // The panels are up and the input is settled: grabs held (or given up for the pointer), or
+    // the hot keys registered.
+    void ready();
+
+private:
+    void presentPanels(bool window);
+    void startInputTask();
+    // One round of grabs; true when nothing more is to be tried.
+    bool takeInput(bool pointerRound);
+    void showLegend();
+    void expireLegend();
+    QCoro::Task<> restorePreviousApp(bool hadResult, CancellationToken token);
+
+    SelectionDesktop& m_desktop;
+    HotKeyDispatching& m_hotKeys;
+    CaptureService* m_capture;
+    ContinuousClock& m_clock;
+    Executor& m_executor;
+
+    QList<SelectionPanel*> m_panels;
+    std::optional<OneShot<std::optional<CaptureTarget>>> m_completion;
+    std::optional<std::uint32_t> m_previousWindow;
+    QList<CaptureWindow> m_windows;
+    std::unique_ptr<SelectionKeys> m_keys;
+    TaskHandle<> m_activation;
+    bool m_windowMode = false;
+    std::optional<CaptureWindow> m_hovered;
+    bool m_permitsWindows = true;
+    SelectionLegendTimer m_legendTimer;
+    TaskHandle<> m_legendExpiry;
+
+    QHash<std::uint32_t, QImage> m_frames;
+    SelectionPanel* m_keyPanel = nullptr;
+    bool m_activating = false;
+    bool m_wantsPointer = false;
+    bool m_wantsKeyboard = false;
+    bool m_holdsPointer = false;
+    bool m_holdsKeyboard = false;
+};
+
+} // namespace vimble
