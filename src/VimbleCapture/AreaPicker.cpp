@@ -241,8 +241,8 @@ void AreaPicker::spaceKey(bool pressed) {
 }
 
 void AreaPicker::refresh() {
-    m_hovered = m_windowMode ? CaptureWindow::topmost(m_windows, m_desktop.pointer())
-                             : std::nullopt;
+    m_hovered =
+        m_windowMode ? CaptureWindow::topmost(m_windows, m_desktop.pointer()) : std::nullopt;
     for (SelectionSurface* surface : surfaces()) {
         surface->setCursor(surface->currentCursor());
         surface->updateAdornments();

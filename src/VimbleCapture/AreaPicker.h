@@ -39,8 +39,7 @@ public:
 
     // `capture`: its prepared frames are painted under the overlay when it is prepared.
     AreaPicker(SelectionDesktop& desktop, HotKeyDispatching& hotKeys,
-               CaptureService* capture = nullptr,
-               ContinuousClock& clock = systemContinuousClock(),
+               CaptureService* capture = nullptr, ContinuousClock& clock = systemContinuousClock(),
                Executor& executor = mainExecutor(), QObject* parent = nullptr);
     ~AreaPicker() override;
 
@@ -59,9 +58,7 @@ public:
 
     // SelectionPicking
     [[nodiscard]] bool isWindowMode() const override { return m_windowMode; }
-    [[nodiscard]] std::optional<CaptureWindow> hoveredWindow() const override {
-        return m_hovered;
-    }
+    [[nodiscard]] std::optional<CaptureWindow> hoveredWindow() const override { return m_hovered; }
     [[nodiscard]] bool permitsWindows() const override { return m_permitsWindows; }
     [[nodiscard]] bool isPreparingRecording() const override { return false; }
     [[nodiscard]] bool holdsPointer() const override { return m_holdsPointer; }

@@ -7,8 +7,7 @@
 
 namespace vimble {
 
-SelectionPanel::SelectionPanel(QScreen* screen, std::uint32_t displayId,
-                               SelectionPicking* picker)
+SelectionPanel::SelectionPanel(QScreen* screen, std::uint32_t displayId, SelectionPicking* picker)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint)
     , m_surface(new SelectionSurface(screen, displayId, picker, this)) {

@@ -52,7 +52,7 @@ protected:
     }
 
     std::shared_ptr<Selection> open(bool windowMode = false, bool permits = true,
-                              CancellationToken token = {}) {
+                                    CancellationToken token = {}) {
         auto run = std::make_shared<Selection>();
         auto body = [this, run, windowMode, permits, token]() -> QCoro::Task<> {
             run->value = co_await picker->choose(windowMode, permits, token);
@@ -201,11 +201,11 @@ TEST_P(ScreenTest, OnlyScreensWithADisplayIdGetAPanel) {
     EXPECT_FALSE(run->value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScreenTest,
-    testing::Values(ScreenCase{"one without", {std::nullopt, 7}, 1},
-                    ScreenCase{"none left", {std::nullopt}, 0}, ScreenCase{"no screens", {}, 0}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenTest,
+                         testing::Values(ScreenCase{"one without", {std::nullopt, 7}, 1},
+                                         ScreenCase{"none left", {std::nullopt}, 0},
+                                         ScreenCase{"no screens", {}, 0}),
+                         caseName);
 
 TEST_F(PickerTest, WindowModeOffersOnlySelectableWindowsAndClicksTheHoveredOne) {
     desktop.onScreen.append(window(13, {10, 10, 200, 200}, kOwn)); // ours
@@ -339,8 +339,7 @@ struct NotificationCase {
     bool activates;
 };
 
-class NotificationTest : public PickerTest,
-                         public testing::WithParamInterface<NotificationCase> {};
+class NotificationTest : public PickerTest, public testing::WithParamInterface<NotificationCase> {};
 
 TEST_P(NotificationTest, DecidesWhetherTheSelectionTakesTheInput) {
     const auto& param = GetParam();

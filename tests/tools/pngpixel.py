@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the RGBA of pixels of an 8-bit RGBA PNG: pngpixel.py FILE X,Y [X,Y...]."""
+"""Prints the RGBA of pixels of an 8-bit RGB or RGBA PNG: pngpixel.py FILE X,Y [X,Y...]."""
 import struct
 import sys
 import zlib
@@ -18,15 +18,16 @@ def read(path):
             idat += body
         pos += 12 + length
     width, height, depth, colour = header[:4]
-    assert depth == 8 and colour == 6, "expected 8-bit RGBA"
-    raw, stride, rows, prev = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    assert depth == 8 and colour in (2, 6), "expected 8-bit RGB or RGBA"
+    n = 4 if colour == 6 else 3
+    raw, stride, rows, prev = zlib.decompress(idat), width * n, [], bytearray(width * n)
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0
+            a = line[i - n] if i >= n else 0
             b = prev[i]
-            c = prev[i - 4] if i >= 4 else 0
+            c = prev[i - n] if i >= n else 0
             if kind == 1:
                 line[i] = (line[i] + a) & 255
             elif kind == 2:
@@ -38,8 +39,10 @@ def read(path):
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
                 line[i] = (line[i] + pred) & 255
-        rows.append(line)
         prev = line
+        if n == 3:
+            line = bytearray(b"".join(bytes(line[i:i + 3]) + b"\xff" for i in range(0, stride, 3)))
+        rows.append(line)
     return width, height, rows
 
 

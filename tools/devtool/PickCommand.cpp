@@ -138,8 +138,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     return 0;
 }
 
-const Registration registration{
-    QStringLiteral("pick"), {QStringLiteral("pick area|window [--capture --folder DIR]"), run}};
+const Registration registration{QStringLiteral("pick"),
+                                {QStringLiteral("pick area|window [--capture --folder DIR]"), run}};
 const bool isWidgets = widgetCommands().insert(QStringLiteral("pick")).second;
 
 } // namespace

@@ -52,9 +52,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     return 0;
 }
 
-const Registration registration{
-    QStringLiteral("selection-keys"),
-    {QStringLiteral("selection-keys [--no-space] [--timeout S]"), run}};
+const Registration registration{QStringLiteral("selection-keys"),
+                                {QStringLiteral("selection-keys [--no-space] [--timeout S]"), run}};
 
 } // namespace
 } // namespace vimble::devtool

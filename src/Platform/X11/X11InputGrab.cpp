@@ -35,8 +35,7 @@ bool X11InputGrab::grabKeyboard(std::uint32_t window) {
     xcb_connection_t* c = m_connection.get();
     XcbReply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
         c,
-        xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                          XCB_GRAB_MODE_ASYNC),
+        xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
         nullptr));
     m_keyboard = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     return m_keyboard;
