@@ -153,7 +153,10 @@ QList<LayoutPart> ShortcutEditor::layoutParts() const {
 }
 
 bool ShortcutEditor::event(QEvent* event) {
-    if (event->type() == Environment::changeEventType()) {
+    // The scheme is the environment's where the editor is placed, which may differ from where it
+    // was made.
+    if (event->type() == Environment::changeEventType() || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::Show) {
         restyle();
     }
     return QWidget::event(event);

@@ -2,6 +2,7 @@
 #include "VimbleShortcuts/ShortcutEditorPopup.h"
 
 #include "OrlinUI/Environment.h"
+#include "OrlinUI/PlatformColors.h"
 #include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimbleShortcuts/CaptureShortcuts.h"
 #include "VimbleShortcuts/ShortcutInput.h"
@@ -85,6 +86,22 @@ TEST(ShortcutEditor, OutlinesTheRecorderInTheBrandAccentOfTheScheme) {
     EXPECT_EQ(editor.grab().toImage().pixelColor(leftEdge), kLightAccent);
     Environment::setColorScheme(&editor, ColorScheme::dark);
     EXPECT_EQ(editor.grab().toImage().pixelColor(leftEdge), kDarkAccent);
+}
+
+TEST(ShortcutEditor, TakesTheSchemeOfTheWindowItIsPlacedIn) {
+    Editing editing(CaptureAction::area);
+    QWidget window;
+    Environment::setColorScheme(&window, ColorScheme::dark);
+    auto* editor = new ShortcutEditor(kBrand, CaptureAction::area, editing.settings);
+    editor->setParent(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRectF recorder = editor->layoutParts()[1].rect;
+    const QPoint leftEdge(static_cast<int>(recorder.left()),
+                          static_cast<int>(recorder.center().y()));
+    EXPECT_EQ(editor->grab().toImage().pixelColor(leftEdge), kDarkAccent);
+    EXPECT_EQ(button(*editor, QStringLiteral("Cancel"))->palette().color(QPalette::ButtonText),
+              PlatformColors::primary().in(ColorScheme::dark));
 }
 
 struct ChoiceCase {

@@ -15,11 +15,17 @@
 #include "OrlinUI/PrivacyLine.h"
 #include "OrlinUI/Rows.h"
 #include "OrlinUI/Symbols.h"
+#include "Platform/HotKeys/HotKeyDispatching.h"
+#include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimbleCore/CaptureShortcut.h"
+#include "VimbleShortcuts/CaptureShortcuts.h"
+#include "VimbleShortcuts/ShortcutEditor.h"
+#include "VimbleShortcuts/ShortcutSettings.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -28,10 +34,6 @@ namespace {
 
 // The app's brand.
 const QColor brandColor = QColor::fromRgbF(0.408f, 0.251f, 0.91f);
-
-OrlinBrand appBrand(OrlinBrand::Connection connection) {
-    return OrlinBrand(QStringLiteral("Vimble"), brandColor, connection, QColor(132, 96, 245));
-}
 
 // The text roles, one line each, named by the role.
 class RolesSheet : public QWidget, public LayoutParts {
@@ -202,7 +204,43 @@ QStringList keyCapLabels(const RenderSettings& settings) {
     return KeyCapLabels::linux(CaptureShortcut(code, mods).displayParts());
 }
 
+// The shortcut editor on the popover's surface, over settings of its own.
+class ShortcutEditorStage : public QWidget, public LayoutParts {
+public:
+    explicit ShortcutEditorStage(CaptureAction action)
+        : m_settings(
+              m_defaults, nullptr,
+              [] { return Result<std::set<SystemShortcut>, SystemShortcutReadError>({}); },
+              CaptureShortcuts::factory(m_hotKeys)) {
+        m_settings.setEditingAction(action);
+        m_editor = new ShortcutEditor(appBrand(), action, m_settings);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_editor);
+    }
+    // The editor goes before the settings it refers to.
+    ~ShortcutEditorStage() override { delete m_editor; }
+
+    QList<LayoutPart> layoutParts() const override { return m_editor->layoutParts(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(),
+                                PlatformColors::window().in(Environment::colorScheme(this)));
+    }
+
+private:
+    InMemoryUserDefaults m_defaults;
+    DisconnectedHotKeys m_hotKeys;
+    ShortcutSettings m_settings;
+    ShortcutEditor* m_editor;
+};
+
 } // namespace
+
+OrlinBrand appBrand(OrlinBrand::Connection connection) {
+    return OrlinBrand(QStringLiteral("Vimble"), brandColor, connection, QColor(132, 96, 245));
+}
 
 QString RenderSettings::text(const QString& name, const QString& fallback) const {
     return m_values.value(name, fallback);
@@ -449,6 +487,19 @@ const QList<RenderPiece>& renderPieces() {
              return std::make_unique<ChoiceMenu>(
                  options, s.text(QStringLiteral("selection"), QStringLiteral("3 seconds")),
                  [](const QVariant& value) { return value.toString(); });
+         }},
+        {QStringLiteral("shortcut-editor"),
+         {QStringLiteral("action")},
+         false,
+         nullptr,
+         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+             QStringList actions;
+             for (const CaptureAction action : allCases<CaptureAction>()) {
+                 actions << rawValue(action);
+             }
+             const QString action = s.choice(QStringLiteral("action"), actions);
+             return std::make_unique<ShortcutEditorStage>(
+                 fromRawValue<CaptureAction>(action).value_or(CaptureAction::screen));
          }},
     };
     return pieces;
