@@ -49,6 +49,15 @@ expect_output "unknown symbol draws nothing at its size and is logged" \
 expect_output "empty symbol is transparent" "0 0 0 0" pixel "$out/none-symbol.png" 10,10
 expect_output "long row title keeps the trailing piece" "trailing 300,6,36,20" \
     bash -c "'$tool' render setting-row --set title=$(printf 'x%.0s' {1..300}) '$out/r.png' 2>/dev/null | tail -1"
+expect_output "shortcut editor at 320 wide" "$(printf '%s\n' 'shortcut-editor 320x232' \
+    'header 16,16,288,38' 'recorder 16,70,288,40' 'choices 16,126,288,52' 'cancel 16,194,288,22')" \
+    "$tool" render shortcut-editor --set action=area "$out/editor-light.png"
+"$tool" render shortcut-editor --scheme dark "$out/editor-dark.png" >/dev/null 2>&1
+near "editor surface light" 250 250 250 "$(pixel "$out/editor-light.png" 2,2)"
+near "editor surface dark" 36 36 38 "$(pixel "$out/editor-dark.png" 2,2)"
+near "recorder outlined in the brand accent" 104 64 232 "$(pixel "$out/editor-light.png" 16,90)"
+near "recorder outlined in the dark accent" 132 96 245 "$(pixel "$out/editor-dark.png" 16,90)"
+expect_status "editor of an unknown action" 2 "$tool" render shortcut-editor --set action=photo "$out/x.png"
 expect_status "unknown piece" 2 "$tool" render teapot "$out/x.png"
 expect_status "unknown setting" 2 "$tool" render keycaps --set colour=red "$out/x.png"
 expect_status "bad setting value" 2 "$tool" render background --set size=big "$out/x.png"

@@ -101,4 +101,28 @@ press_then_barrier "$out/run3.txt" key ctrl+alt+w
 stop_run
 expect_output "new keys after set and sync" "$(state 'conflicts -' 'system-conflicts -' \
     'perform area' 'perform screen' 'perform screen' 'binding window 13:0x900' 'perform window' 'perform screen')" cat "$out/run3.txt"
+# Editing as the menu does: hot keys are off while the recorder has the keys, so screen's own
+# combination is recorded for area; the window's Ctrl+Q works only away from the recorder.
+start_edit() {
+    XDG_CONFIG_HOME="$first" "$tool" shortcuts edit "$1" --timeout 600 >"$2" &
+    runner=$!
+    wait_for_line "$2" "editing $1"
+}
+start_edit area "$out/edit1.txt"
+xdotool key shift+k Tab ctrl+q shift+Tab ctrl+shift+3
+status=0
+wait "$runner" || status=$?
+expect_output "edit records over a held key" "$(state 'editing area' 'beep' 'quit' \
+    'recorded area 20:0x300' 'exit 0')" bash -c "cat '$out/edit1.txt'; echo exit $status"
+expect_output "and the old holder loses it" "$(state 'screen -' 'area 20:0x300')" \
+    bash -c "XDG_CONFIG_HOME=$first $tool shortcuts show | head -2"
+start_edit window "$out/edit2.txt"
+xdotool key Escape
+wait "$runner" || true
+expect_output "escape cancels" "$(state 'editing window' 'cancelled')" cat "$out/edit2.txt"
+expect_output "edit without a key times out" "$(state 'editing videoArea' 'timeout' 'exit 1')" \
+    bash -c "XDG_CONFIG_HOME=$first $tool shortcuts edit videoArea --timeout 1; echo exit \$?"
+expect_output "bindings after the edits" "$(state 'screen -' 'area 20:0x300' 'window 13:0x900' \
+    'videoScreen -' 'videoArea 23:0x300' 'enabled true')" on "$first" shortcuts show
+expect_status "edit of an unknown action" 2 on "$first" shortcuts edit photo
 finish

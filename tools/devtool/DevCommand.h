@@ -20,7 +20,8 @@ std::map<QString, DevCommand>& commands();
 // Subcommands that draw text get a QGuiApplication (offscreen unless a platform is chosen).
 std::set<QString>& guiCommands();
 
-// Subcommands that open widgets get a QApplication on the session's own display.
+// Subcommands that open widgets get a QApplication on the session's own display (offscreen
+// without one); "name verb" names one verb of a subcommand.
 std::set<QString>& widgetCommands();
 
 // Registers a subcommand at start-up: static const Registration r{"name", {usage, run}};

@@ -3,8 +3,11 @@
 // application wires them.
 
 #include "DevCommand.h"
+#include "RenderPieces.h"
 
 #include "OrlinPreferences/PreferenceSync.h"
+#include "OrlinUI/KeyCapLabels.h"
+#include "OrlinUI/KeyCaps.h"
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Desktop/KeyboardSettings.h"
 #include "Platform/Desktop/LinuxDesktopEvents.h"
@@ -15,12 +18,20 @@
 #include "Platform/X11/XcbConnection.h"
 #include "VimblePreferences/CloudPreferencesPersistence.h"
 #include "VimbleShortcuts/CaptureShortcuts.h"
+#include "VimbleShortcuts/ShortcutEditor.h"
+#include "VimbleShortcuts/ShortcutEditorPopup.h"
+#include "VimbleShortcuts/ShortcutInput.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
 #include "VimbleShortcuts/SystemShortcutReader.h"
 #include "VimbleShortcuts/SystemShortcutWatcher.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 
 namespace vimble::devtool {
 namespace {
@@ -70,19 +81,50 @@ std::set<QString> syncedKeys() {
     return keys;
 }
 
+// Notes writes of the stored bindings: only a recorded key (or a merge) makes one, so an edit
+// that ends without one was cancelled.
+class NotingDefaults final : public UserDefaults {
+public:
+    explicit NotingDefaults(UserDefaults& inner)
+        : m_inner(inner) {}
+
+    [[nodiscard]] QString domain() const override { return m_inner.domain(); }
+    [[nodiscard]] std::optional<StoredValue> object(const QString& key) const override {
+        return m_inner.object(key);
+    }
+    void setObject(const QString& key, const StoredValue& value) override {
+        bindingsWritten = bindingsWritten || key == ShortcutSettings::bindingsKey;
+        m_inner.setObject(key, value);
+    }
+    void removeObject(const QString& key) override { m_inner.removeObject(key); }
+    [[nodiscard]] StoredValues dictionaryRepresentation() const override {
+        return m_inner.dictionaryRepresentation();
+    }
+    void removePersistentDomain(const QString& domain) override {
+        m_inner.removePersistentDomain(domain);
+    }
+
+    bool bindingsWritten = false;
+
+private:
+    UserDefaults& m_inner;
+};
+
 // The settings and what they stand on. Hot keys come from the connection given, or from none.
 struct Stack {
     Stack(std::unique_ptr<FileUserDefaults> openedDefaults, XcbConnection* connection)
         : defaults(std::move(openedDefaults))
+        , noting(*defaults)
         , store(FolderKeyValueStore::Options::fromEnvironment())
-        , sync(PreferenceSync::create(*defaults, store, syncedKeys()))
+        , sync(PreferenceSync::create(noting, store, syncedKeys()))
         , hotKeys(connection ? std::unique_ptr<HotKeyDispatching>(
                                    std::make_unique<X11HotKeys>(*connection))
                              : std::make_unique<DisconnectedHotKeys>())
-        , settings(*defaults, sync.get(), &SystemShortcutReader::read,
+        , settings(noting, sync.get(), &SystemShortcutReader::read,
                    CaptureShortcuts::factory(*hotKeys)) {}
 
     std::unique_ptr<FileUserDefaults> defaults;
+    NotingDefaults noting;
     FolderKeyValueStore store;
     std::unique_ptr<PreferenceSync> sync;
     std::unique_ptr<HotKeyDispatching> hotKeys;
@@ -162,6 +204,80 @@ int runHotKeys(Stack& stack, XcbConnection* connection, double timeoutS, QTextSt
     return 0;
 }
 
+// Records one action's shortcut as the menu will: hot keys registered, then the editor in its
+// popover below the action's key caps, in a window that has Ctrl+Q of its own.
+int editShortcut(Stack& stack, CaptureAction action, double timeoutS, QTextStream& out) {
+    ShortcutSettings& settings = stack.settings;
+    const auto line = [&out](const QString& text) {
+        out << text << '\n';
+        out.flush();
+    };
+    settings.start(
+        [&](CaptureAction performed) { line(QStringLiteral("perform ") + rawValue(performed)); });
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("shortcuts edit"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* caps =
+        new KeyCaps(KeyCapLabels::linux(settings.bindings().shortcut(action).displayParts()));
+    layout->addWidget(caps, 0, Qt::AlignCenter);
+    auto* quit = new QAction(&window);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    window.addAction(quit);
+    QObject::connect(quit, &QAction::triggered, &window, [&] { line(QStringLiteral("quit")); });
+    window.resize(360, 120);
+    window.show();
+    // The popover grabs the keyboard, which X allows only over a window on the screen.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.windowHandle()->isExposed() && waited.elapsed() < timeoutS * 1000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+
+    // Set once the edit has an outcome; windows closing at the end are none.
+    std::optional<int> status;
+    ShortcutEditorPopup popup(appBrand(), action, settings, &window);
+    ShortcutInput* input = popup.editor()->input();
+    input->setBeep([&] { line(QStringLiteral("beep")); });
+    bool focused = false;
+    QObject::connect(qApp, &QApplication::focusChanged, &popup, [&](QWidget*, QWidget* now) {
+        if (now == input && !focused) {
+            focused = true;
+            line(QStringLiteral("editing ") + rawValue(action));
+        }
+    });
+    QObject::connect(
+        &settings, &ShortcutSettings::editingActionChanged, &popup,
+        [&](std::optional<CaptureAction> editing) {
+            if (editing || status) {
+                return;
+            }
+            line(stack.noting.bindingsWritten
+                     ? QStringLiteral("recorded %1 %2")
+                           .arg(rawValue(action), bindingText(settings.bindings().shortcut(action)))
+                     : QStringLiteral("cancelled"));
+            status = 0;
+            QCoreApplication::exit();
+        });
+    QTimer::singleShot(static_cast<int>(timeoutS * 1000), &window, [&] {
+        if (!status) {
+            status = 1;
+            line(QStringLiteral("timeout"));
+            QCoreApplication::exit();
+        }
+    });
+    stack.noting.bindingsWritten = false;
+    settings.setEditingAction(action);
+    popup.popup(QRect(caps->mapToGlobal(QPoint(0, 0)), caps->size()));
+    QCoreApplication::exec();
+    // The end of the run is no outcome to report.
+    QObject::disconnect(&settings, nullptr, nullptr, nullptr);
+    QObject::disconnect(qApp, &QApplication::focusChanged, &popup, nullptr);
+    settings.stop();
+    return status.value_or(1);
+}
+
 int usage(QTextStream& err) {
     err << "usage: vimble-devtool " << commands().at(QStringLiteral("shortcuts")).usage << '\n';
     return 2;
@@ -173,6 +289,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     std::vector<std::pair<CaptureAction, CaptureShortcut>> assignments;
     std::optional<bool> enable;
     std::optional<double> timeoutS;
+    std::optional<CaptureAction> edited;
     if (verb == QLatin1String("show") && rest.isEmpty()) {
     } else if (verb == QLatin1String("set") && !rest.isEmpty()) {
         for (const QString& arg : rest) {
@@ -188,6 +305,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
                (rest[0] == QLatin1String("true") || rest[0] == QLatin1String("false"))) {
         enable = rest[0] == QLatin1String("true");
     } else if (verb == QLatin1String("run") && (timeoutS = parseTimeout(rest))) {
+    } else if (verb == QLatin1String("edit") &&
+               (edited = fromRawValue<CaptureAction>(rest.value(0))) &&
+               (timeoutS = parseTimeout(rest.mid(1)))) {
     } else {
         return usage(err);
     }
@@ -202,6 +322,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         connection = XcbConnection::open();
     }
     Stack stack(std::move(defaults), connection.get());
+    if (edited) {
+        return editShortcut(stack, *edited, *timeoutS, out);
+    }
     if (timeoutS) {
         return runHotKeys(stack, connection.get(), *timeoutS, out);
     }
@@ -218,8 +341,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 const Registration registration{
     QStringLiteral("shortcuts"),
     {QStringLiteral("shortcuts show | set ACTION=CODE:MODS|ACTION=none... | enable true|false | "
-                    "run [--timeout S]  (CODE decimal, MODS hex)"),
+                    "run [--timeout S] | edit ACTION [--timeout S]  (CODE decimal, MODS hex)"),
      run}};
+// The editor is a window of widgets; the other verbs need no display.
+const bool opensWidgets = widgetCommands().insert(QStringLiteral("shortcuts edit")).second;
 
 } // namespace
 } // namespace vimble::devtool

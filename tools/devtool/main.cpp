@@ -30,7 +30,10 @@ std::set<QString>& widgetCommands() {
 
 int main(int argc, char** argv) {
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const bool widgets = vimble::devtool::widgetCommands().contains(command);
+    const QString verb =
+        argc > 2 ? command + QLatin1Char(' ') + QString::fromLocal8Bit(argv[2]) : QString();
+    const bool widgets = vimble::devtool::widgetCommands().contains(command) ||
+                         vimble::devtool::widgetCommands().contains(verb);
     const bool gui = vimble::devtool::guiCommands().contains(command);
     if ((gui || (widgets && qEnvironmentVariableIsEmpty("DISPLAY"))) &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
