@@ -36,6 +36,12 @@ private:
 
 class SystemShortcutWatcherTest : public testing::Test {
 protected:
+    // A cancelled poll finishes on the executor: run it, or its sleep is never freed.
+    ~SystemShortcutWatcherTest() override {
+        watcher.stop();
+        executor.runUntilIdle();
+    }
+
     void start() {
         watcher.start([this] { ++reads; });
         executor.runUntilIdle();
