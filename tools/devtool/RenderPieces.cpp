@@ -18,6 +18,7 @@
 #include "Platform/HotKeys/HotKeyDispatching.h"
 #include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimbleCore/CaptureShortcut.h"
+#include "VimblePlatform/VimbleLayout.h"
 #include "VimbleShortcuts/CaptureShortcuts.h"
 #include "VimbleShortcuts/ShortcutEditor.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
@@ -34,6 +35,10 @@ namespace {
 
 // The app's brand.
 const QColor brandColor = QColor::fromRgbF(0.408f, 0.251f, 0.91f);
+
+OrlinBrand appBrand(OrlinBrand::Connection connection) {
+    return OrlinBrand(QStringLiteral("Vimble"), brandColor, connection, QColor(132, 96, 245));
+}
 
 // The text roles, one line each, named by the role.
 class RolesSheet : public QWidget, public LayoutParts {
@@ -213,7 +218,7 @@ public:
               [] { return Result<std::set<SystemShortcut>, SystemShortcutReadError>({}); },
               CaptureShortcuts::factory(m_hotKeys)) {
         m_settings.setEditingAction(action);
-        m_editor = new ShortcutEditor(appBrand(), action, m_settings);
+        m_editor = new ShortcutEditor(VimbleLayout::brand(), action, m_settings);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_editor);
@@ -237,10 +242,6 @@ private:
 };
 
 } // namespace
-
-OrlinBrand appBrand(OrlinBrand::Connection connection) {
-    return OrlinBrand(QStringLiteral("Vimble"), brandColor, connection, QColor(132, 96, 245));
-}
 
 QString RenderSettings::text(const QString& name, const QString& fallback) const {
     return m_values.value(name, fallback);

@@ -3,7 +3,6 @@
 // The pieces `render` draws: each with its settings and a maker that builds it from them.
 
 #include "OrlinUI/LayoutParts.h"
-#include "OrlinUI/OrlinBrand.h"
 
 #include <QColor>
 #include <QMap>
@@ -52,10 +51,6 @@ struct RenderPiece {
 };
 
 [[nodiscard]] const QList<RenderPiece>& renderPieces();
-
-// The app's brand, as the application hands it to the kit's views.
-[[nodiscard]] OrlinBrand
-appBrand(OrlinBrand::Connection connection = OrlinBrand::Connection::offline);
 
 // The layout parts of a built piece, in its own points.
 [[nodiscard]] QList<LayoutPart> partsOf(const QWidget& piece);

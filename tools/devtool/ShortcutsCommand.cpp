@@ -3,7 +3,6 @@
 // application wires them.
 
 #include "DevCommand.h"
-#include "RenderPieces.h"
 
 #include "OrlinPreferences/PreferenceSync.h"
 #include "OrlinUI/KeyCapLabels.h"
@@ -16,6 +15,7 @@
 #include "Platform/Storage/FolderKeyValueStore.h"
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/XcbConnection.h"
+#include "VimblePlatform/VimbleLayout.h"
 #include "VimblePreferences/CloudPreferencesPersistence.h"
 #include "VimbleShortcuts/CaptureShortcuts.h"
 #include "VimbleShortcuts/ShortcutEditor.h"
@@ -237,7 +237,7 @@ int editShortcut(Stack& stack, CaptureAction action, double timeoutS, QTextStrea
 
     // Set once the edit has an outcome; windows closing at the end are none.
     std::optional<int> status;
-    ShortcutEditorPopup popup(appBrand(), action, settings, &window);
+    ShortcutEditorPopup popup(VimbleLayout::brand(), action, settings, &window);
     ShortcutInput* input = popup.editor()->input();
     input->setBeep([&] { line(QStringLiteral("beep")); });
     bool focused = false;
