@@ -2,6 +2,7 @@
 
 #include "DevCommand.h"
 
+#include "Platform/Async/BlockingWait.h"
 #include "Platform/Media/RecordingAssembler.h"
 #include "Platform/Media/RecordingSegment.h"
 
@@ -14,8 +15,7 @@ QString failureName(const AssemblyFailure& failure) {
     if (const auto* error = std::get_if<RecordingAssemblyError>(&failure)) {
         return rawValue(*error);
     }
-    return std::holds_alternative<MediaError>(failure) ? QStringLiteral("mediaError")
-                                                       : QStringLiteral("cancelled");
+    return QStringLiteral("mediaError");
 }
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -29,16 +29,17 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     for (const QString& arg : args.mid(1)) {
         segments.append(QUrl::fromLocalFile(QFileInfo(arg).absoluteFilePath()));
     }
-    if (const AssemblyResult failure = RecordingAssembler::assemble(segments, output)) {
-        out << failureName(*failure) << '\n';
-        if (const auto* media = std::get_if<MediaError>(&*failure)) {
+    const AssemblyResult joined = waitBlocking(RecordingAssembler::assemble(segments, output));
+    if (!joined) {
+        out << failureName(joined.error()) << '\n';
+        if (const auto* media = std::get_if<MediaError>(&joined.error())) {
             err << "assemble: " << media->text << '\n';
         }
         return 1;
     }
-    auto opened = openSegment(output.toLocalFile(), {});
-    if (auto* input = std::get_if<FormatInput>(&opened); input && (*input)->duration > 0) {
-        out << QString::number(static_cast<double>((*input)->duration) / AV_TIME_BASE, 'f', 3)
+    const auto opened = openMovieFile(output.toLocalFile());
+    if (opened && (*opened)->duration > 0) {
+        out << QString::number(static_cast<double>((*opened)->duration) / AV_TIME_BASE, 'f', 3)
             << '\n';
         return 0;
     }

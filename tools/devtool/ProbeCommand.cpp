@@ -32,22 +32,19 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     int status = 0;
     for (const QString& path : args) {
         out << path << '\n';
-        auto opened = openSegment(path, {});
-        auto* input = std::get_if<FormatInput>(&opened);
-        if (!input) {
-            const auto& failure = std::get<AssemblyFailure>(opened);
-            const auto* media = std::get_if<MediaError>(&failure);
-            out << "  unreadable: " << (media ? media->text : QStringLiteral("?")) << '\n';
+        const auto opened = openMovieFile(path);
+        if (!opened) {
+            out << "  unreadable: " << opened.error().text << '\n';
             status = 1;
             continue;
         }
-        AVFormatContext* context = input->get();
+        AVFormatContext* context = opened->get();
         out << "  duration "
             << (context->duration > 0 ? seconds(context->duration, AV_TIME_BASE_Q)
                                       : QStringLiteral("unknown"))
             << '\n';
-        auto scanned = scanSegment(context, {});
-        const auto* layout = std::get_if<SegmentLayout>(&scanned);
+        const auto scanned = scanSegment(context, {});
+        const SegmentLayout* layout = scanned ? &*scanned : nullptr;
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             const AVCodecParameters& codec = *context->streams[i]->codecpar;
             out << "  stream " << i << ' ' << av_get_media_type_string(codec.codec_type) << ' '

@@ -11,12 +11,11 @@ extern "C" {
 namespace vimble {
 
 bool isPlayableMovie(const QString& path) {
-    auto opened = openMovieFile(path);
-    auto* input = std::get_if<FormatInput>(&opened);
-    if (!input) {
+    const auto opened = openMovieFile(path);
+    if (!opened) {
         return false;
     }
-    const AVFormatContext* context = input->get();
+    const AVFormatContext* context = opened->get();
     double seconds = context->duration > 0 && context->duration != AV_NOPTS_VALUE
                          ? double(context->duration) / AV_TIME_BASE
                          : 0;

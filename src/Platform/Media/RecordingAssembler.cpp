@@ -8,10 +8,10 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include "Platform/Async/ThreadPool.h"
+#include "Platform/Log/Log.h"
+
 #include <QFile>
-#include <QObject>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <cstring>
@@ -21,10 +21,6 @@ extern "C" {
 
 namespace vimble {
 namespace {
-
-bool cancelled(const CancelCheck& isCancelled) {
-    return isCancelled && isCancelled();
-}
 
 struct CodecParametersFree {
     void operator()(AVCodecParameters* parameters) const { avcodec_parameters_free(&parameters); }
@@ -79,7 +75,7 @@ public:
     MovieOutput(const MovieOutput&) = delete;
     MovieOutput& operator=(const MovieOutput&) = delete;
 
-    static std::variant<std::unique_ptr<MovieOutput>, AssemblyFailure> create(const QString& path) {
+    static Result<std::unique_ptr<MovieOutput>, AssemblyFailure> create(const QString& path) {
         const QByteArray name = QFile::encodeName(path);
         const int fd =
             ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -122,7 +118,7 @@ public:
             return mediaError(AVERROR(errno));
         }
         m_kept = true;
-        return std::nullopt;
+        return {};
     }
 
 private:
@@ -135,8 +131,9 @@ private:
         struct stat ours {};
         struct stat atPath {};
         if (::fstat(m_fd, &ours) == 0 && ::lstat(m_path.constData(), &atPath) == 0 &&
-            ours.st_dev == atPath.st_dev && ours.st_ino == atPath.st_ino) {
-            ::unlink(m_path.constData());
+            ours.st_dev == atPath.st_dev && ours.st_ino == atPath.st_ino &&
+            ::unlink(m_path.constData()) != 0) {
+            qCWarning(lcRecording) << "Partial movie not removed:" << std::strerror(errno);
         }
     }
 
@@ -144,11 +141,6 @@ private:
     int m_fd;
     AVFormatContext* m_context = nullptr;
     bool m_kept = false;
-};
-
-struct Segment {
-    QString path;
-    SegmentLayout layout;
 };
 
 struct Tracks {
@@ -159,57 +151,43 @@ struct Tracks {
     std::vector<AVRational> audioTimeBases;
 };
 
-// Opens and reads each segment once: its layout, and codec setups that stream copy can join.
-std::variant<std::vector<Segment>, AssemblyFailure>
-surveySegments(const QList<QUrl>& urls, const CancelCheck& isCancelled, Tracks& tracks) {
-    std::vector<Segment> segments;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile()) {
-            return mediaError(AVERROR(EINVAL));
+// Reads an opened segment once: its layout, and codec setups that stream copy can join.
+Result<SegmentLayout, AssemblyFailure>
+surveySegment(AVFormatContext* input, const CancellationToken& token, Tracks& tracks) {
+    auto scanned = scanSegment(input, token);
+    if (!scanned) {
+        return scanned;
+    }
+    const SegmentLayout& layout = *scanned;
+    const AVStream& video = *input->streams[layout.videoStream];
+    if (!tracks.video) {
+        tracks.video = copyParameters(*video.codecpar);
+        tracks.videoTimeBase = video.time_base;
+        size_t size = 0;
+        if (const std::uint8_t* matrix =
+                av_stream_get_side_data(&video, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
+            tracks.videoDisplayMatrix =
+                QByteArray(reinterpret_cast<const char*>(matrix), static_cast<qsizetype>(size));
         }
-        const QString path = url.toLocalFile();
-        auto opened = openSegment(path, isCancelled);
-        if (auto* failure = std::get_if<AssemblyFailure>(&opened)) {
-            return *failure;
-        }
-        AVFormatContext* input = std::get<FormatInput>(opened).get();
-        auto scanned = scanSegment(input, isCancelled);
-        if (auto* failure = std::get_if<AssemblyFailure>(&scanned)) {
-            return *failure;
-        }
-        SegmentLayout& layout = std::get<SegmentLayout>(scanned);
-
-        const AVStream& video = *input->streams[layout.videoStream];
         if (!tracks.video) {
-            tracks.video = copyParameters(*video.codecpar);
-            tracks.videoTimeBase = video.time_base;
-            size_t size = 0;
-            if (const std::uint8_t* matrix =
-                    av_stream_get_side_data(&video, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
-                tracks.videoDisplayMatrix =
-                    QByteArray(reinterpret_cast<const char*>(matrix), static_cast<qsizetype>(size));
-            }
-            if (!tracks.video) {
-                return RecordingAssemblyError::outputFailure;
-            }
-        } else if (!joinable(*tracks.video, *video.codecpar)) {
             return RecordingAssemblyError::outputFailure;
         }
-        for (size_t j = 0; j < layout.audioStreams.size(); ++j) {
-            const AVStream& audio = *input->streams[layout.audioStreams[j]];
-            if (j == tracks.audio.size()) {
-                tracks.audio.push_back(copyParameters(*audio.codecpar));
-                tracks.audioTimeBases.push_back(audio.time_base);
-                if (!tracks.audio.back()) {
-                    return RecordingAssemblyError::outputFailure;
-                }
-            } else if (!joinable(*tracks.audio[j], *audio.codecpar)) {
+    } else if (!joinable(*tracks.video, *video.codecpar)) {
+        return RecordingAssemblyError::outputFailure;
+    }
+    for (size_t j = 0; j < layout.audioStreams.size(); ++j) {
+        const AVStream& audio = *input->streams[layout.audioStreams[j]];
+        if (j == tracks.audio.size()) {
+            tracks.audio.push_back(copyParameters(*audio.codecpar));
+            tracks.audioTimeBases.push_back(audio.time_base);
+            if (!tracks.audio.back()) {
                 return RecordingAssemblyError::outputFailure;
             }
+        } else if (!joinable(*tracks.audio[j], *audio.codecpar)) {
+            return RecordingAssemblyError::outputFailure;
         }
-        segments.push_back({path, std::move(layout)});
     }
-    return segments;
+    return scanned;
 }
 
 AssemblyResult addTracks(AVFormatContext* context, const Tracks& tracks) {
@@ -240,7 +218,7 @@ AssemblyResult addTracks(AVFormatContext* context, const Tracks& tracks) {
             return RecordingAssemblyError::outputFailure;
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 // One AAC frame of silence, encoded to match the track's codec headers; none when it cannot.
@@ -307,21 +285,21 @@ struct Timeline {
 AssemblyResult fillAudioGap(AVFormatContext* output, Timeline& timeline, int track,
                             std::int64_t until) {
     if (timeline.audioEnd[track] == AV_NOPTS_VALUE) {
-        return std::nullopt;
+        return {};
     }
     const AVStream& stream = *output->streams[track];
     const int frameSize = stream.codecpar->frame_size > 0 ? stream.codecpar->frame_size : 1024;
     const std::int64_t frame =
         av_rescale_q(frameSize, AVRational{1, stream.codecpar->sample_rate}, stream.time_base);
     if (frame <= 0 || timeline.audioEnd[track] + frame > until) {
-        return std::nullopt;
+        return {};
     }
     if (!timeline.silence[track]) {
         timeline.silence[track] = encodeSilentFrame(*stream.codecpar);
     }
     const std::optional<QByteArray>& silent = *timeline.silence[track];
     if (!silent) {
-        return std::nullopt;
+        return {};
     }
     const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     if (!packet) {
@@ -342,17 +320,12 @@ AssemblyResult fillAudioGap(AVFormatContext* output, Timeline& timeline, int tra
         timeline.lastDts[track] = timeline.audioEnd[track];
         timeline.audioEnd[track] += frame;
     }
-    return std::nullopt;
+    return {};
 }
 
-AssemblyResult copySegment(const Segment& segment, AVFormatContext* output, Timeline& timeline,
-                           const CancelCheck& isCancelled) {
-    auto opened = openSegment(segment.path, isCancelled);
-    if (auto* failure = std::get_if<AssemblyFailure>(&opened)) {
-        return *failure;
-    }
-    AVFormatContext* input = std::get<FormatInput>(opened).get();
-    const SegmentLayout& layout = segment.layout;
+AssemblyResult copySegment(AVFormatContext* input, const SegmentLayout& layout,
+                           AVFormatContext* output, Timeline& timeline,
+                           const CancellationToken& token) {
 
     // Input stream index → output stream index.
     std::vector<int> target(input->nb_streams, -1);
@@ -387,9 +360,7 @@ AssemblyResult copySegment(const Segment& segment, AVFormatContext* output, Time
         return mediaError(AVERROR(ENOMEM));
     }
     for (;;) {
-        if (cancelled(isCancelled)) {
-            return AssemblyCancelled{};
-        }
+        token.throwIfCancelled();
         int code = av_read_frame(input, packet.get());
         if (endsSegment(code)) {
             break;
@@ -415,8 +386,8 @@ AssemblyResult copySegment(const Segment& segment, AVFormatContext* output, Time
         packet->duration =
             av_rescale_q(packetDuration(*input->streams[i], packet->duration), from, to);
         if (o > 0 && packet->pts != AV_NOPTS_VALUE) {
-            if (AssemblyResult failed = fillAudioGap(output, timeline, o, packet->pts)) {
-                return failed;
+            if (AssemblyResult filled = fillAudioGap(output, timeline, o, packet->pts); !filled) {
+                return filled;
             }
             timeline.audioEnd[o] = packet->pts + packet->duration;
         }
@@ -428,37 +399,19 @@ AssemblyResult copySegment(const Segment& segment, AVFormatContext* output, Time
         }
     }
     timeline.cursor = offset + av_rescale_q(layout.spanEnd, videoIn, videoOut);
-    return std::nullopt;
+    return {};
 }
 
-} // namespace
-
-AssemblyResult RecordingAssembler::assemble(const QList<QUrl>& segmentUrls, const QUrl& outputUrl,
-                                            const CancelCheck& isCancelled) {
-    if (segmentUrls.isEmpty()) {
-        return RecordingAssemblyError::noFrames;
+// Creates the output and writes its header.
+Result<std::unique_ptr<MovieOutput>, AssemblyFailure> startOutput(const QString& path,
+                                                                  const Tracks& tracks) {
+    auto created = MovieOutput::create(path);
+    if (!created) {
+        return created;
     }
-    Tracks tracks;
-    auto surveyed = surveySegments(segmentUrls, isCancelled, tracks);
-    if (auto* failure = std::get_if<AssemblyFailure>(&surveyed)) {
-        return *failure;
-    }
-    const auto& segments = std::get<std::vector<Segment>>(surveyed);
-    if (cancelled(isCancelled)) {
-        return AssemblyCancelled{};
-    }
-    if (!outputUrl.isLocalFile()) {
-        return mediaError(AVERROR(EINVAL));
-    }
-
-    auto created = MovieOutput::create(outputUrl.toLocalFile());
-    if (auto* failure = std::get_if<AssemblyFailure>(&created)) {
-        return *failure;
-    }
-    MovieOutput& output = *std::get<std::unique_ptr<MovieOutput>>(created);
-    AVFormatContext* context = output.context();
-    if (AssemblyResult failed = addTracks(context, tracks)) {
-        return failed;
+    AVFormatContext* context = (*created)->context();
+    if (AssemblyResult added = addTracks(context, tracks); !added) {
+        return added.error();
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
@@ -467,39 +420,84 @@ AssemblyResult RecordingAssembler::assemble(const QList<QUrl>& segmentUrls, cons
     if (headerCode < 0) {
         return mediaError(headerCode);
     }
+    return created;
+}
+
+} // namespace
+
+QCoro::Task<AssemblyResult> RecordingAssembler::assemble(QList<QUrl> segmentUrls, QUrl outputUrl,
+                                                         CancellationToken token,
+                                                         ContinuousClock& clock,
+                                                         Executor& executor) {
+    if (segmentUrls.isEmpty()) {
+        co_return RecordingAssemblyError::noFrames;
+    }
+    QStringList paths;
+    for (const QUrl& url : segmentUrls) {
+        if (!url.isLocalFile()) {
+            co_return mediaError(AVERROR(EINVAL));
+        }
+        paths.append(url.toLocalFile());
+    }
+    if (!outputUrl.isLocalFile()) {
+        co_return mediaError(AVERROR(EINVAL));
+    }
+
+    Tracks tracks;
+    std::vector<SegmentLayout> layouts;
+    for (const QString& path : paths) {
+        auto opened = co_await openSegment(path, token, clock, executor);
+        if (!opened) {
+            co_return opened.error();
+        }
+        AVFormatContext* input = opened->get();
+        auto surveyed = co_await runInPool(
+            [input, &token, &tracks] { return surveySegment(input, token, tracks); }, token,
+            executor);
+        if (!surveyed) {
+            co_return surveyed.error();
+        }
+        layouts.push_back(std::move(surveyed).value());
+    }
+
+    auto started = co_await runInPool(
+        [&outputUrl, &tracks] { return startOutput(outputUrl.toLocalFile(), tracks); }, token,
+        executor);
+    if (!started) {
+        co_return started.error();
+    }
+    // Removes the partial movie when the join ends early, a cancellation included.
+    const std::unique_ptr<MovieOutput> output = std::move(started).value();
+    AVFormatContext* context = output->context();
 
     Timeline timeline;
     timeline.lastDts.assign(context->nb_streams, AV_NOPTS_VALUE);
     timeline.audioEnd.assign(context->nb_streams, AV_NOPTS_VALUE);
     timeline.silence.resize(context->nb_streams);
-    for (const Segment& segment : segments) {
-        if (AssemblyResult failed = copySegment(segment, context, timeline, isCancelled)) {
-            return failed;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        auto opened = co_await openSegment(paths[i], token, clock, executor);
+        if (!opened) {
+            co_return opened.error();
+        }
+        AVFormatContext* input = opened->get();
+        const SegmentLayout& layout = layouts[static_cast<size_t>(i)];
+        const AssemblyResult copied = co_await runInPool(
+            [input, &layout, context, &timeline, &token] {
+                return copySegment(input, layout, context, timeline, token);
+            },
+            token, executor);
+        if (!copied) {
+            co_return copied;
         }
     }
-    if (const int code = av_write_trailer(context); code < 0) {
-        return mediaError(code);
-    }
-    return output.keep();
-}
-
-BackgroundAssembly BackgroundAssembly::start(QList<QUrl> segments, QUrl output, QObject* receiver,
-                                             std::function<void(const AssemblyResult&)> done,
-                                             QThreadPool* pool) {
-    auto cancelledFlag = std::make_shared<std::atomic<bool>>(false);
-    auto promise = std::make_shared<QPromise<AssemblyResult>>();
-    QFuture<AssemblyResult> work = promise->future();
-    promise->start();
-    (pool ? pool : QThreadPool::globalInstance())
-        ->start(
-            [promise, cancelledFlag, segments = std::move(segments), output = std::move(output)] {
-                promise->addResult(RecordingAssembler::assemble(
-                    segments, output, [&cancelledFlag] { return cancelledFlag->load(); }));
-                promise->finish();
-            });
-    QFuture<void> delivered = work.then(
-        receiver, [done = std::move(done)](const AssemblyResult& result) { done(result); });
-    return BackgroundAssembly(std::move(cancelledFlag), std::move(delivered));
+    co_return co_await runInPool(
+        [context, &output]() -> AssemblyResult {
+            if (const int code = av_write_trailer(context); code < 0) {
+                return mediaError(code);
+            }
+            return output->keep();
+        },
+        token, executor);
 }
 
 } // namespace vimble

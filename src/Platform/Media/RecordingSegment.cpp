@@ -1,5 +1,6 @@
 #include "Platform/Media/RecordingSegment.h"
 
+#include "Platform/Async/ThreadPool.h"
 #include "Platform/Media/MovieFileIo.h"
 
 extern "C" {
@@ -11,7 +12,6 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,16 +20,10 @@ extern "C" {
 namespace vimble {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kOpenPatience = 3s;
 constexpr auto kOpenRetryDelay = 100ms;
-constexpr auto kCancelPollInterval = 10ms;
-
-bool cancelled(const CancelCheck& isCancelled) {
-    return isCancelled && isCancelled();
-}
 
 struct PacketFree {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
@@ -84,29 +78,29 @@ void FormatInputCloser::operator()(AVFormatContext* context) const {
     closeFileIo(io);
 }
 
-std::variant<FormatInput, int> openMovieFile(const QString& path) {
+Result<FormatInput, MediaError> openMovieFile(const QString& path) {
     // Non-blocking: a FIFO would otherwise wait for a writer here.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        return AVERROR(errno);
+        return mediaError(AVERROR(errno));
     }
     struct stat info {};
     const int statError = ::fstat(fd, &info) == 0 ? 0 : errno;
     if (statError != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return AVERROR(statError != 0 ? statError : EINVAL);
+        return mediaError(AVERROR(statError != 0 ? statError : EINVAL));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     AVIOContext* io = openFileIo(fd, false, true);
     if (!io) {
         ::close(fd);
-        return AVERROR(ENOMEM);
+        return mediaError(AVERROR(ENOMEM));
     }
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {
         closeFileIo(io);
-        return AVERROR(ENOMEM);
+        return mediaError(AVERROR(ENOMEM));
     }
     raw->pb = io;
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -115,12 +109,12 @@ std::variant<FormatInput, int> openMovieFile(const QString& path) {
     int code = avformat_open_input(&raw, "", av_find_input_format("mp4"), nullptr);
     if (code < 0) {
         closeFileIo(io);
-        return code;
+        return mediaError(code);
     }
     FormatInput input(raw);
     code = avformat_find_stream_info(raw, nullptr);
     if (code < 0) {
-        return code;
+        return mediaError(code);
     }
     return input;
 }
@@ -135,32 +129,25 @@ MediaError mediaError(int code) {
     return MediaError{code, QString::fromUtf8(text)};
 }
 
-std::variant<FormatInput, AssemblyFailure> openSegment(const QString& path,
-                                                       const CancelCheck& isCancelled) {
-    const auto deadline = Clock::now() + kOpenPatience;
+QCoro::Task<Result<FormatInput, AssemblyFailure>>
+openSegment(QString path, CancellationToken token, ContinuousClock& clock, Executor& executor) {
+    const ContinuousInstant deadline = clock.now() + kOpenPatience;
     for (;;) {
-        if (cancelled(isCancelled)) {
-            return AssemblyCancelled{};
+        auto open = [path] { return openMovieFile(path); };
+        Result<FormatInput, MediaError> opened =
+            co_await runInPool(std::move(open), token, executor);
+        if (opened) {
+            co_return std::move(opened).value();
         }
-        auto opened = openMovieFile(path);
-        if (auto* input = std::get_if<FormatInput>(&opened)) {
-            return std::move(*input);
+        if (clock.now() >= deadline) {
+            co_return opened.error();
         }
-        if (Clock::now() >= deadline) {
-            return mediaError(std::get<int>(opened));
-        }
-        const auto wake = Clock::now() + kOpenRetryDelay;
-        for (auto now = Clock::now(); now < wake; now = Clock::now()) {
-            if (cancelled(isCancelled)) {
-                return AssemblyCancelled{};
-            }
-            std::this_thread::sleep_for(std::min<Clock::duration>(kCancelPollInterval, wake - now));
-        }
+        co_await clock.sleep(kOpenRetryDelay, token);
     }
 }
 
-std::variant<SegmentLayout, AssemblyFailure> scanSegment(AVFormatContext* input,
-                                                         const CancelCheck& isCancelled) {
+Result<SegmentLayout, AssemblyFailure> scanSegment(AVFormatContext* input,
+                                                   const CancellationToken& token) {
     SegmentLayout layout;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream& stream = *input->streams[i];
@@ -189,9 +176,7 @@ std::variant<SegmentLayout, AssemblyFailure> scanSegment(AVFormatContext* input,
         return mediaError(AVERROR(ENOMEM));
     }
     for (;;) {
-        if (cancelled(isCancelled)) {
-            return AssemblyCancelled{};
-        }
+        token.throwIfCancelled();
         const int code = av_read_frame(input, packet.get());
         if (endsSegment(code)) {
             break;

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Platform/Async/Cancellation.h"
+#include "Platform/Async/ContinuousClock.h"
+#include "Platform/Async/Executor.h"
 #include "Platform/Media/RecordingAssembler.h"
+#include "VimbleCore/Result.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <cstdint>
@@ -30,13 +35,14 @@ using FormatInput = std::unique_ptr<AVFormatContext, FormatInputCloser>;
 // The one way a movie file is opened, for validation and for joining: as MP4 only, without
 // blocking and without following a link, only when it is a regular file (AVERROR(EINVAL)
 // otherwise), and read through that descriptor alone, so that neither its name nor its content
-// makes the library open anything else.
-[[nodiscard]] std::variant<FormatInput, int> openMovieFile(const QString& path);
+// makes the library open anything else. Blocks: run it in the pool.
+[[nodiscard]] Result<FormatInput, MediaError> openMovieFile(const QString& path);
 
-// Opens a segment file as MP4 (openMovieFile). The recorder may still be closing the file, so an
-// open that fails is retried every 0.1 s for up to 3 s; then the last error is returned.
-[[nodiscard]] std::variant<FormatInput, AssemblyFailure>
-openSegment(const QString& path, const CancelCheck& isCancelled);
+// Opens a segment file (openMovieFile, on a pool thread). The recorder may still be closing the
+// file, so an open that fails is retried every 0.1 s on `clock` for up to 3 s; then the last error
+// is returned. Cancelling `token` throws CancellationError.
+[[nodiscard]] QCoro::Task<Result<FormatInput, AssemblyFailure>>
+openSegment(QString path, CancellationToken token, ContinuousClock& clock, Executor& executor);
 
 // A segment as the joiner sees it. Times are in the time base of the stream they belong to.
 struct SegmentLayout {
@@ -58,8 +64,9 @@ struct SegmentLayout {
 
 // Reads every packet once. noFrames when the file has no video or its span is not positive.
 // Packets the demuxer flags as corrupt (the cut end of a segment a crash left) are not kept.
-[[nodiscard]] std::variant<SegmentLayout, AssemblyFailure>
-scanSegment(AVFormatContext* input, const CancelCheck& isCancelled);
+// Checks `token` before each packet (CancellationError). Blocks.
+[[nodiscard]] Result<SegmentLayout, AssemblyFailure> scanSegment(AVFormatContext* input,
+                                                                 const CancellationToken& token);
 
 // Whether the join copies this packet: all video packets, and audio that lies wholly inside the
 // video span (a packet that would run past it would overlap the next segment's audio).

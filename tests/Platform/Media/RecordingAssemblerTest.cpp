@@ -1,4 +1,6 @@
 #include "Platform/Media/RecordingAssembler.h"
+#include "Platform/Async/BlockingWait.h"
+#include "Platform/Async/FakeContinuousClock.h"
 #include "Platform/Media/PlayableMovie.h"
 #include "Platform/Media/RecordingSegment.h"
 
@@ -7,9 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,76 @@ QUrl urlOf(const fs::path& path) {
     return QUrl::fromLocalFile(QString::fromStdString(path));
 }
 
+// A join driven by hand: its pool steps resume through a manual executor and its waits run on a
+// fake clock, so a test sees every step and no wait takes real time.
+class DrivenJoin {
+public:
+    DrivenJoin(const std::vector<fs::path>& segments, const fs::path& output) {
+        QList<QUrl> urls;
+        for (const fs::path& path : segments) {
+            urls.append(urlOf(path));
+        }
+        m_collecting = collect(RecordingAssembler::assemble(urls, urlOf(output), m_source.token(),
+                                                            m_clock, m_executor));
+    }
+
+    // Runs the join until it ends, calling `step` after each job; a wait passes at once. False when
+    // it has not ended after `limit` of real time (a pool step that hangs).
+    bool run(const std::function<void()>& step = {},
+             std::chrono::seconds limit = std::chrono::seconds(60)) {
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
+        while (!m_done && std::chrono::steady_clock::now() < giveUp) {
+            if (m_executor.runOne()) {
+                if (step) {
+                    step();
+                }
+            } else if (m_clock.sleeperCount() > 0) {
+                m_clock.advanceTo(m_clock.nextDeadline());
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a pool step runs
+            }
+        }
+        return m_done;
+    }
+
+    // Runs until the join waits on the clock (a segment that is not there yet).
+    bool runUntilWaiting() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!m_done && m_clock.sleeperCount() == 0 &&
+               std::chrono::steady_clock::now() < giveUp) {
+            if (!m_executor.runOne()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return m_clock.sleeperCount() > 0;
+    }
+
+    void cancel() { m_source.cancel(); }
+    [[nodiscard]] bool done() const { return m_done; }
+    [[nodiscard]] bool cancelled() const { return m_cancelled; }
+    [[nodiscard]] const std::optional<AssemblyResult>& result() const { return m_result; }
+    [[nodiscard]] ContinuousDuration waited() const { return m_clock.now() - m_start; }
+
+private:
+    QCoro::Task<> collect(QCoro::Task<AssemblyResult> join) {
+        try {
+            m_result = co_await join;
+        } catch (const CancellationError&) {
+            m_cancelled = true;
+        }
+        m_done = true;
+    }
+
+    ManualExecutor m_executor;
+    FakeContinuousClock m_clock{m_executor};
+    ContinuousInstant m_start = m_clock.now();
+    CancellationSource m_source;
+    std::optional<AssemblyResult> m_result;
+    bool m_cancelled = false;
+    bool m_done = false;
+    QCoro::Task<> m_collecting;
+};
+
 class RecordingAssemblerTest : public testing::Test {
 protected:
     fs::path segment(const char* name, const SegmentSpec& spec) {
@@ -46,12 +116,13 @@ protected:
         return path;
     }
 
-    AssemblyResult join(const std::vector<fs::path>& segments, const CancelCheck& cancel = {}) {
+    // A join on the main thread's event loop and the real clock, as the application runs it.
+    AssemblyResult join(const std::vector<fs::path>& segments) {
         QList<QUrl> urls;
         for (const fs::path& path : segments) {
             urls.append(urlOf(path));
         }
-        return RecordingAssembler::assemble(urls, urlOf(m_out), cancel);
+        return waitBlocking(RecordingAssembler::assemble(urls, urlOf(m_out)));
     }
 
     fs::path m_dir = test::makeTempDir("assembler");
@@ -77,7 +148,7 @@ TEST_P(JoinEncodingTest, SegmentsFollowEachOtherAndDecodeCleanly) {
                                                   .fragmented = encoding.fragmented}));
     }
 
-    ASSERT_EQ(join(segments), std::nullopt);
+    ASSERT_EQ(join(segments), AssemblyResult());
 
     EXPECT_EQ(test::decodeErrors(m_out), QString());
     const test::MovieFacts movie = test::readMovie(m_out);
@@ -103,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, JoinEncodingTest,
 TEST_F(RecordingAssemblerTest, OneSegmentKeepsItsSamples) {
     const fs::path only = segment("only.mp4", {.videoSeconds = 2, .bFrames = true});
 
-    ASSERT_EQ(join({only}), std::nullopt);
+    ASSERT_EQ(join({only}), AssemblyResult());
 
     const test::MovieFacts source = test::readMovie(only);
     const test::MovieFacts joined = test::readMovie(m_out);
@@ -115,7 +186,7 @@ TEST_F(RecordingAssemblerTest, EmptyEditAtTheStartLeavesNoGap) {
     const fs::path late = segment("late.mp4", {.videoSeconds = 2, .startOffsetSeconds = 0.5});
     const fs::path next = segment("next.mp4", {.videoSeconds = 1});
 
-    ASSERT_EQ(join({late, next}), std::nullopt);
+    ASSERT_EQ(join({late, next}), AssemblyResult());
 
     const test::MovieFacts movie = test::readMovie(m_out);
     const std::vector<double> starts = movie.keyframeSeconds();
@@ -131,7 +202,7 @@ TEST_F(RecordingAssemblerTest, SegmentWithoutAudioKeepsLaterAudioInStep) {
         segment("silent.mp4", {.videoSeconds = 3, .audioTracks = 0, .bFrames = true});
     const fs::path third = segment("third.mp4", {.videoSeconds = 4, .bFrames = true});
 
-    ASSERT_EQ(join({first, silent, third}), std::nullopt);
+    ASSERT_EQ(join({first, silent, third}), AssemblyResult());
 
     EXPECT_EQ(test::decodeErrors(m_out), QString());
     const test::MovieFacts movie = test::readMovie(m_out);
@@ -170,7 +241,7 @@ TEST_F(RecordingAssemblerTest, LaterSegmentWithFewerAudioTracksFillsOnlyTheFirst
     const fs::path two = segment("two.mp4", {.videoSeconds = 2, .audioTracks = 2});
     const fs::path one = segment("one.mp4", {.videoSeconds = 2, .audioTracks = 1});
 
-    ASSERT_EQ(join({two, one}), std::nullopt);
+    ASSERT_EQ(join({two, one}), AssemblyResult());
 
     EXPECT_EQ(test::decodeErrors(m_out), QString());
     const test::MovieFacts movie = test::readMovie(m_out);
@@ -185,7 +256,7 @@ TEST_F(RecordingAssemblerTest, AudioPastTheVideoSpanIsCut) {
         segment("long.mp4", {.videoSeconds = 2, .audioSeconds = 3.5, .bFrames = true});
     const fs::path next = segment("next.mp4", {.videoSeconds = 1, .bFrames = true});
 
-    ASSERT_EQ(join({longAudio, next}), std::nullopt);
+    ASSERT_EQ(join({longAudio, next}), AssemblyResult());
 
     EXPECT_EQ(test::decodeErrors(m_out), QString());
     const test::MovieFacts movie = test::readMovie(m_out);
@@ -241,8 +312,8 @@ TEST_F(RecordingAssemblerTest, ExistingOutputIsLeftUntouched) {
 
     const AssemblyResult result = join({only});
 
-    ASSERT_TRUE(result.has_value());
-    const auto* error = std::get_if<MediaError>(&*result);
+    ASSERT_FALSE(result.hasValue());
+    const auto* error = std::get_if<MediaError>(&result.error());
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->code, AVERROR(EEXIST));
     std::ifstream in(m_out);
@@ -253,25 +324,25 @@ TEST_F(RecordingAssemblerTest, SegmentThatAppearsLateIsStillRead) {
     const fs::path first = segment("first.mp4", {});
     const fs::path staged = segment("staged.mp4", {});
     const fs::path late = m_dir / "late.mp4";
+    DrivenJoin join({first, late}, m_out);
 
-    auto joined = std::async(std::launch::async, [&] { return join({first, late}); });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(join.runUntilWaiting());
     fs::rename(staged, late);
+    ASSERT_TRUE(join.run());
 
-    EXPECT_EQ(joined.get(), std::nullopt);
+    EXPECT_EQ(join.result(), AssemblyResult());
     EXPECT_EQ(test::readMovie(m_out).video.size(), 100u);
 }
 
-TEST_F(RecordingAssemblerTest, SegmentThatNeverAppearsFailsAfterAboutThreeSeconds) {
+TEST_F(RecordingAssemblerTest, SegmentThatNeverAppearsFailsAfterThreeSeconds) {
     const fs::path first = segment("first.mp4", {});
-    const auto started = std::chrono::steady_clock::now();
+    DrivenJoin join({first, m_dir / "missing.mp4"}, m_out);
 
-    const AssemblyResult result = join({first, m_dir / "missing.mp4"});
+    ASSERT_TRUE(join.run());
 
-    const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(result, AssemblyFailure(mediaError(AVERROR(ENOENT))));
-    EXPECT_GE(waited, std::chrono::milliseconds(2900));
-    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_EQ(join.result(), AssemblyResult(mediaError(AVERROR(ENOENT))));
+    EXPECT_GE(join.waited(), std::chrono::seconds(3));
+    EXPECT_LE(join.waited(), std::chrono::milliseconds(3100));
     EXPECT_FALSE(fs::exists(m_out));
 }
 
@@ -286,18 +357,20 @@ TEST_F(RecordingAssemblerTest, SegmentThatIsNoRegularFileFailsWithoutHanging) {
 
     for (const fs::path& odd : {fifo, link}) {
         SCOPED_TRACE(odd.filename().string());
-        auto joined = std::async(std::launch::async, [&] { return join({first, odd}); });
-        if (joined.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        DrivenJoin join({first, odd}, m_out);
+        if (!join.run({}, std::chrono::seconds(10))) {
             ADD_FAILURE() << "the join hangs";
             // Writers give a blocked reader its end of file until the join gives up.
-            while (joined.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            while (!join.run({}, std::chrono::seconds(0))) {
                 const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (writer >= 0) {
                     ::close(writer);
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         }
-        EXPECT_TRUE(joined.get().has_value());
+        ASSERT_TRUE(join.result().has_value());
+        EXPECT_FALSE(join.result()->hasValue());
         EXPECT_FALSE(fs::exists(m_out));
     }
 }
@@ -344,7 +417,7 @@ TEST_P(CutSegmentTest, JoinEndsAtTheLastWholePacket) {
     fs::resize_file(
         cut, static_cast<std::uintmax_t>(static_cast<double>(size) * GetParam().keptFraction));
 
-    ASSERT_EQ(join({first, cut}), std::nullopt);
+    ASSERT_EQ(join({first, cut}), AssemblyResult());
 
     EXPECT_EQ(test::decodeErrors(m_out), QString());
     const test::MovieFacts movie = test::readMovie(m_out);
@@ -364,102 +437,73 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CutSegmentTest,
 
 TEST_F(RecordingAssemblerTest, CancellingWhileWaitingForASegmentWritesNothing) {
     const fs::path first = segment("first.mp4", {});
-    std::atomic<bool> cancelled = false;
-    auto joined = std::async(std::launch::async, [&] {
-        return join({first, m_dir / "missing.mp4"}, [&] { return cancelled.load(); });
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    cancelled = true;
+    DrivenJoin join({first, m_dir / "missing.mp4"}, m_out);
 
-    ASSERT_EQ(joined.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-    EXPECT_EQ(joined.get(), AssemblyFailure(AssemblyCancelled{}));
+    ASSERT_TRUE(join.runUntilWaiting());
+    join.cancel();
+    ASSERT_TRUE(join.run());
+
+    EXPECT_TRUE(join.cancelled());
+    EXPECT_LT(join.waited(), std::chrono::seconds(1));
     EXPECT_FALSE(fs::exists(m_out));
 }
 
 TEST_F(RecordingAssemblerTest, CancellingWhileCopyingRemovesThePartialMovie) {
     const std::vector<fs::path> segments{segment("a.mp4", {.videoSeconds = 2}),
                                          segment("b.mp4", {.videoSeconds = 2})};
-    int checks = 0;
-    ASSERT_EQ(join(segments, [&] { return ++checks < 0; }), std::nullopt);
-    fs::remove(m_out);
-
-    // The last checks come from copying the second segment into the movie.
-    int remaining = checks;
+    DrivenJoin join(segments, m_out);
     bool movieExistedWhenCancelled = false;
-    const AssemblyResult result = join(segments, [&] {
-        if (--remaining >= 20) {
-            return false;
-        }
-        movieExistedWhenCancelled = movieExistedWhenCancelled || fs::exists(m_out);
-        return true;
-    });
 
-    EXPECT_EQ(result, AssemblyFailure(AssemblyCancelled{}));
+    // Cancelled as soon as the movie has been started: the copy steps come after.
+    ASSERT_TRUE(join.run([&] {
+        if (!movieExistedWhenCancelled && fs::exists(m_out)) {
+            movieExistedWhenCancelled = true;
+            join.cancel();
+        }
+    }));
+
+    EXPECT_TRUE(join.cancelled());
     EXPECT_TRUE(movieExistedWhenCancelled);
     EXPECT_FALSE(fs::exists(m_out));
 }
 
-// Another file put at the output's path while the join runs is not ours: a failed join
-// removes only the file it made.
+// Another file put at the output's path while the join runs is not ours: a failed join removes
+// only the file it made, even when the other file is on the same device or got its number.
 TEST_F(RecordingAssemblerTest, FailedJoinNeverRemovesAFileThatReplacedItsOutput) {
     const std::vector<fs::path> segments{segment("a.mp4", {.videoSeconds = 2}),
                                          segment("b.mp4", {.videoSeconds = 2})};
     const fs::path theirs = m_dir / "theirs.mp4";
+    DrivenJoin join(segments, m_out);
     bool replaced = false;
-    const AssemblyResult result = join(segments, [&] {
+
+    ASSERT_TRUE(join.run([&] {
         if (!replaced && fs::exists(m_out)) {
             std::ofstream(theirs) << "their movie";
             fs::rename(theirs, m_out);
             replaced = true;
+            join.cancel();
         }
-        return replaced;
-    });
+    }));
 
-    EXPECT_EQ(result, AssemblyFailure(AssemblyCancelled{}));
+    EXPECT_TRUE(join.cancelled());
     ASSERT_TRUE(replaced);
     std::ifstream in(m_out);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "their movie");
 }
 
-TEST_F(RecordingAssemblerTest, BackgroundJoinReportsOnTheCallersThread) {
+TEST_F(RecordingAssemblerTest, JoinOnTheEventLoopResumesOnTheMainThread) {
     const fs::path only = segment("only.mp4", {});
-    QObject receiver;
-    std::optional<AssemblyResult> outcome;
-    QThread* reportedOn = nullptr;
+    const QList<QUrl> segments{urlOf(only)};
+    QThread* resumedOn = nullptr;
+    auto joinAndNote = [&]() -> QCoro::Task<AssemblyResult> {
+        AssemblyResult result = co_await RecordingAssembler::assemble(segments, urlOf(m_out));
+        resumedOn = QThread::currentThread();
+        co_return result;
+    };
 
-    const BackgroundAssembly job = BackgroundAssembly::start(
-        {urlOf(only)}, urlOf(m_out), &receiver, [&](const AssemblyResult& result) {
-            outcome = result;
-            reportedOn = QThread::currentThread();
-        });
-    QEventLoop loop;
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    job.delivered().then(&loop, [&] { loop.quit(); });
-    loop.exec();
-
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(*outcome, std::nullopt);
-    EXPECT_EQ(reportedOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(waitBlocking(joinAndNote()), AssemblyResult());
+    EXPECT_EQ(resumedOn, QCoreApplication::instance()->thread());
     EXPECT_TRUE(fs::exists(m_out));
-}
-
-TEST_F(RecordingAssemblerTest, CancelledBackgroundJoinReportsCancellation) {
-    const fs::path first = segment("first.mp4", {});
-    QObject receiver;
-    std::optional<AssemblyResult> outcome;
-
-    const BackgroundAssembly job = BackgroundAssembly::start(
-        {urlOf(first), urlOf(m_dir / "missing.mp4")}, urlOf(m_out), &receiver,
-        [&](const AssemblyResult& result) { outcome = result; });
-    QTimer::singleShot(200, [&] { job.cancel(); });
-    QEventLoop loop;
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    job.delivered().then(&loop, [&] { loop.quit(); });
-    loop.exec();
-
-    ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(*outcome, AssemblyFailure(AssemblyCancelled{}));
-    EXPECT_FALSE(fs::exists(m_out));
 }
 
 struct OffsetCase {
