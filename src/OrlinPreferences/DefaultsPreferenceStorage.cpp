@@ -8,7 +8,7 @@ std::optional<QByteArray> DefaultsPreferenceStorage::data(const QString& key) co
     return m_defaults.data(key);
 }
 
-void DefaultsPreferenceStorage::set(const QByteArray& bytes, const QString& key) {
+void DefaultsPreferenceStorage::set(const QString& key, const QByteArray& bytes) {
     m_defaults.setData(key, bytes);
 }
 

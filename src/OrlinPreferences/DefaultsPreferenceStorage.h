@@ -14,7 +14,7 @@ public:
         : m_defaults(defaults) {}
 
     [[nodiscard]] std::optional<QByteArray> data(const QString& key) const override;
-    void set(const QByteArray& bytes, const QString& key) override;
+    void set(const QString& key, const QByteArray& bytes) override;
     void removeObject(const QString& key) override;
 
     [[nodiscard]] UserDefaults& defaults() const { return m_defaults; }

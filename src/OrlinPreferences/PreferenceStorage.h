@@ -19,7 +19,7 @@ public:
 
     // None when the key holds nothing, or something other than bytes.
     [[nodiscard]] virtual std::optional<QByteArray> data(const QString& key) const = 0;
-    virtual void set(const QByteArray& bytes, const QString& key) = 0;
+    virtual void set(const QString& key, const QByteArray& bytes) = 0;
     virtual void removeObject(const QString& key) = 0;
 };
 

@@ -116,7 +116,7 @@ void PreferenceSync::adoptAccount() {
         return;
     }
     removeLocalRecords();
-    m_local->set(m_account.marker(), accountKey);
+    m_local->set(accountKey, m_account.marker());
 }
 
 bool PreferenceSync::checkAccount() {
@@ -128,9 +128,9 @@ bool PreferenceSync::checkAccount() {
         const auto stored = m_local->data(accountKey);
         if (!stored) {
             removeLocalRecords();
-            m_local->set(current.marker(), accountKey);
+            m_local->set(accountKey, current.marker());
         } else if (*stored == current.marker()) {
-            m_local->set(current.marker(), accountKey);
+            m_local->set(accountKey, current.marker());
         } else {
             removeLocalRecords();
             m_issue = PreferenceCloudIssue::accountChanged;
@@ -186,7 +186,7 @@ PreferenceRecord PreferenceSync::resolve(const PreferenceRecord& local,
     return bytesLess(*local.payload, *cloud.payload) ? cloud : local;
 }
 
-void PreferenceSync::write(const std::optional<QByteArray>& payload, const QString& key) {
+void PreferenceSync::write(const QString& key, const std::optional<QByteArray>& payload) {
     if (!m_keys.contains(key) || m_writerID.isEmpty()) {
         return;
     }
@@ -241,9 +241,9 @@ void PreferenceSync::write(const std::optional<QByteArray>& payload, const QStri
     if (!bytes) {
         return;
     }
-    m_local->set(*bytes, storage);
+    m_local->set(storage, *bytes);
     if (!m_issue) {
-        m_cloud->set(*bytes, storage);
+        m_cloud->set(storage, *bytes);
     }
 }
 
@@ -292,10 +292,10 @@ void PreferenceSync::reconcile(const QSet<QString>& changed) {
             continue;
         }
         if (!cloud || !(*cloud == winner)) {
-            m_cloud->set(*bytes, storage);
+            m_cloud->set(storage, *bytes);
         }
         if (!local || !(*local == winner)) {
-            m_local->set(*bytes, storage);
+            m_local->set(storage, *bytes);
             if (m_writeDepth > 0) {
                 m_deferredNotifications.push_back(key);
             } else {
@@ -314,21 +314,21 @@ void PreferenceSync::notifyObservers(const QString& key) {
     }
 }
 
-void PreferenceSync::set(const nlohmann::json& value, const QString& key) {
+void PreferenceSync::set(const QString& key, const nlohmann::json& value) {
     if (const auto payload = encodePreferencePayload(value)) {
-        setPayload(*payload, key);
+        setPayload(key, *payload);
     }
 }
 
-void PreferenceSync::setPayload(const QByteArray& payload, const QString& key) {
+void PreferenceSync::setPayload(const QString& key, const QByteArray& payload) {
     if (payload.size() > PreferenceRecord::maxPayloadBytes) {
         return;
     }
-    write(payload, key);
+    write(key, payload);
 }
 
 void PreferenceSync::remove(const QString& key) {
-    write(std::nullopt, key);
+    write(key, std::nullopt);
 }
 
 bool PreferenceSync::isRemoved(const QString& key) const {

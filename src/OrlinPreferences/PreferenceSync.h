@@ -56,12 +56,12 @@ public:
         const auto payload = localPayload(key);
         return payload ? decodePreferencePayload<T>(*payload) : std::nullopt;
     }
-    void set(bool value, const QString& key) { setPayload(encodePreferencePayload(value), key); }
-    void set(qint64 value, const QString& key) { setPayload(encodePreferencePayload(value), key); }
-    void set(const QString& value, const QString& key) {
-        setPayload(encodePreferencePayload(value), key);
+    void set(const QString& key, bool value) { setPayload(key, encodePreferencePayload(value)); }
+    void set(const QString& key, qint64 value) { setPayload(key, encodePreferencePayload(value)); }
+    void set(const QString& key, const QString& value) {
+        setPayload(key, encodePreferencePayload(value));
     }
-    void set(const nlohmann::json& value, const QString& key);
+    void set(const QString& key, const nlohmann::json& value);
     void remove(const QString& key);
     // Whether the local record is a removal made on some machine.
     [[nodiscard]] bool isRemoved(const QString& key) const;
@@ -93,8 +93,8 @@ private:
     void start();
     void adoptAccount();
     bool checkAccount();
-    void write(const std::optional<QByteArray>& payload, const QString& key);
-    void setPayload(const QByteArray& payload, const QString& key);
+    void write(const QString& key, const std::optional<QByteArray>& payload);
+    void setPayload(const QString& key, const QByteArray& payload);
     void removeLocalRecords();
     void notifyObservers(const QString& key);
     [[nodiscard]] std::optional<QByteArray> localPayload(const QString& key) const;

@@ -20,7 +20,7 @@ std::optional<QByteArray> UbiquitousPreferenceStorage::data(const QString& key) 
     return m_store.data(key);
 }
 
-void UbiquitousPreferenceStorage::set(const QByteArray& bytes, const QString& key) {
+void UbiquitousPreferenceStorage::set(const QString& key, const QByteArray& bytes) {
     m_store.setData(key, bytes);
 }
 

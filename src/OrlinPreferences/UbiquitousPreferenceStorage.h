@@ -19,7 +19,7 @@ public:
     ~UbiquitousPreferenceStorage() override;
 
     [[nodiscard]] std::optional<QByteArray> data(const QString& key) const override;
-    void set(const QByteArray& bytes, const QString& key) override;
+    void set(const QString& key, const QByteArray& bytes) override;
     void removeObject(const QString& key) override;
 
     [[nodiscard]] const ExternalChangeHandler& onExternalChange() const override {

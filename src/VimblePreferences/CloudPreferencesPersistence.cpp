@@ -75,24 +75,24 @@ qint64 CloudPreferencesPersistence::integer(const QString& key) const {
     return m_local.integer(key);
 }
 
-void CloudPreferencesPersistence::setString(const QString& value, const QString& key) {
-    m_local.setString(value, key);
+void CloudPreferencesPersistence::setString(const QString& key, const QString& value) {
+    m_local.setString(key, value);
     if (PreferenceSync* sync = syncFor(key)) {
-        sync->set(value, key);
+        sync->set(key, value);
     }
 }
 
-void CloudPreferencesPersistence::setBool(bool value, const QString& key) {
-    m_local.setBool(value, key);
+void CloudPreferencesPersistence::setBool(const QString& key, bool value) {
+    m_local.setBool(key, value);
     if (PreferenceSync* sync = syncFor(key)) {
-        sync->set(value, key);
+        sync->set(key, value);
     }
 }
 
-void CloudPreferencesPersistence::setInteger(qint64 value, const QString& key) {
-    m_local.setInteger(value, key);
+void CloudPreferencesPersistence::setInteger(const QString& key, qint64 value) {
+    m_local.setInteger(key, value);
     if (PreferenceSync* sync = syncFor(key)) {
-        sync->set(value, key);
+        sync->set(key, value);
     }
 }
 

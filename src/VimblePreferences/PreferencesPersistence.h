@@ -23,9 +23,9 @@ public:
     [[nodiscard]] virtual bool boolValue(const QString& key, bool fallback) const = 0;
     // The stored integer, 0 when the key holds none.
     [[nodiscard]] virtual qint64 integer(const QString& key) const = 0;
-    virtual void setString(const QString& value, const QString& key) = 0;
-    virtual void setBool(bool value, const QString& key) = 0;
-    virtual void setInteger(qint64 value, const QString& key) = 0;
+    virtual void setString(const QString& key, const QString& value) = 0;
+    virtual void setBool(const QString& key, bool value) = 0;
+    virtual void setInteger(const QString& key, qint64 value) = 0;
 };
 
 } // namespace vimble

@@ -87,47 +87,47 @@ void PreferencesStore::recordingChanged() const {
 void PreferencesStore::setFormat(ImageFormat format) {
     m_format.set(format, this, &PreferencesStore::formatChanged);
     if (!m_applyingExternal) {
-        m_persistence.setString(rawValue(format), formatKey);
+        m_persistence.setString(formatKey, rawValue(format));
     }
 }
 
 void PreferencesStore::setNumbered(bool numbered) {
     m_numbered.set(numbered, this, &PreferencesStore::numberedChanged);
     if (!m_applyingExternal) {
-        m_persistence.setBool(numbered, numberedKey);
+        m_persistence.setBool(numberedKey, numbered);
     }
 }
 
 void PreferencesStore::setPrefix(const QString& prefix) {
     m_prefix.set(prefix, this, &PreferencesStore::prefixChanged);
     if (!m_applyingExternal) {
-        m_persistence.setString(prefix, prefixKey);
+        m_persistence.setString(prefixKey, prefix);
     }
 }
 
 void PreferencesStore::setNextNumber(std::uint64_t nextNumber) {
     const std::uint64_t value = nextNumber == 0 ? 1 : nextNumber;
     m_nextNumber.set(value, [this](std::uint64_t n) { emit nextNumberChanged(quint64(n)); });
-    m_persistence.setString(QString::number(value), nextNumberKey);
+    m_persistence.setString(nextNumberKey, QString::number(value));
 }
 
 void PreferencesStore::setMicrophone(bool microphone) {
     m_microphone.set(microphone, this, &PreferencesStore::microphoneChanged);
-    m_persistence.setBool(microphone, microphoneKey);
+    m_persistence.setBool(microphoneKey, microphone);
     recordingChanged();
 }
 
 void PreferencesStore::setCountdown(qint64 seconds) {
     m_countdown.set(seconds, this, &PreferencesStore::countdownChanged);
     if (!m_applyingExternal) {
-        m_persistence.setInteger(seconds, countdownKey);
+        m_persistence.setInteger(countdownKey, seconds);
     }
 }
 
 void PreferencesStore::setShowClicks(bool showClicks) {
     const bool changed = m_showClicks.set(showClicks, this, &PreferencesStore::showClicksChanged);
     if (!m_applyingExternal) {
-        m_persistence.setBool(showClicks, showClicksKey);
+        m_persistence.setBool(showClicksKey, showClicks);
     }
     if (changed) {
         recordingChanged();
@@ -136,7 +136,7 @@ void PreferencesStore::setShowClicks(bool showClicks) {
 
 void PreferencesStore::setSelectedMicrophoneID(const QString& id) {
     m_selectedMicrophoneID.set(id, this, &PreferencesStore::selectedMicrophoneIDChanged);
-    m_persistence.setString(id, microphoneIDKey);
+    m_persistence.setString(microphoneIDKey, id);
     recordingChanged();
 }
 

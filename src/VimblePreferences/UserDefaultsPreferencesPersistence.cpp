@@ -16,15 +16,15 @@ qint64 UserDefaultsPreferencesPersistence::integer(const QString& key) const {
     return m_defaults.integer(key).value_or(0);
 }
 
-void UserDefaultsPreferencesPersistence::setString(const QString& value, const QString& key) {
+void UserDefaultsPreferencesPersistence::setString(const QString& key, const QString& value) {
     m_defaults.setString(key, value);
 }
 
-void UserDefaultsPreferencesPersistence::setBool(bool value, const QString& key) {
+void UserDefaultsPreferencesPersistence::setBool(const QString& key, bool value) {
     m_defaults.setBool(key, value);
 }
 
-void UserDefaultsPreferencesPersistence::setInteger(qint64 value, const QString& key) {
+void UserDefaultsPreferencesPersistence::setInteger(const QString& key, qint64 value) {
     m_defaults.setInteger(key, value);
 }
 

@@ -19,9 +19,9 @@ public:
     [[nodiscard]] std::optional<QString> string(const QString& key) const override;
     [[nodiscard]] bool boolValue(const QString& key, bool fallback) const override;
     [[nodiscard]] qint64 integer(const QString& key) const override;
-    void setString(const QString& value, const QString& key) override;
-    void setBool(bool value, const QString& key) override;
-    void setInteger(qint64 value, const QString& key) override;
+    void setString(const QString& key, const QString& value) override;
+    void setBool(const QString& key, bool value) override;
+    void setInteger(const QString& key, qint64 value) override;
 
 private:
     UserDefaults& m_defaults;

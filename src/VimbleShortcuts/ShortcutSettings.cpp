@@ -111,7 +111,7 @@ void ShortcutSettings::setEnabled(bool enabled) {
     if (!m_applyingCloud) {
         m_defaults.setBool(enabledKey, enabled);
         if (enabled != old && m_cloud) {
-            m_cloud->set(enabled, enabledKey);
+            m_cloud->set(enabledKey, enabled);
         }
     }
     apply();
@@ -126,7 +126,7 @@ void ShortcutSettings::setShortcut(CaptureShortcut shortcut, CaptureAction actio
     if (m_cloud) {
         for (const CaptureAction each : allCases<CaptureAction>()) {
             if (bindings().shortcut(each) != old.shortcut(each)) {
-                m_cloud->set(shortcutToJson(bindings().shortcut(each)), cloudKey(each));
+                m_cloud->set(cloudKey(each), shortcutToJson(bindings().shortcut(each)));
             }
         }
     }

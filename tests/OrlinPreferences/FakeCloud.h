@@ -29,7 +29,7 @@ public:
         const auto found = m_values.find(key);
         return found == m_values.end() ? std::nullopt : std::optional(found->second);
     }
-    void set(const QByteArray& bytes, const QString& key) override {
+    void set(const QString& key, const QByteArray& bytes) override {
         m_values[key] = bytes;
         m_pending.insert(key);
     }
@@ -104,7 +104,7 @@ struct SyncMachine {
         return PreferenceSync::loadRecord(*cloud, key);
     }
     void putLocal(const QString& key, const PreferenceRecord& record) {
-        local->set(*encodePreferenceRecord(record), PreferenceSync::recordPrefix + key);
+        local->set(PreferenceSync::recordPrefix + key, *encodePreferenceRecord(record));
     }
 
     std::optional<QByteArray> token = QByteArray("account-1");

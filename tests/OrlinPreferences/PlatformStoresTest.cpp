@@ -89,7 +89,7 @@ TEST(PreferenceSyncCreation, KeepsWriterAndAccountBookkeepingAcrossStarts) {
     EXPECT_EQ(defaults.data(PreferenceSync::accountKey), marker);
     EXPECT_EQ(defaults.data(PreferenceSync::accountTokenKey), store.identityToken());
     EXPECT_EQ(store.synchronizeCount(), 1);
-    first->set(true, kShowClicks);
+    first->set(kShowClicks, true);
     first.reset();
 
     auto second = PreferenceSync::create(defaults, store, {kShowClicks});
@@ -104,7 +104,7 @@ TEST(PreferenceSyncCreation, RecordsOfAMachineThatNeverHadAnAccountDoNotSurviveA
     InMemoryKeyValueStore store;
     store.setIdentityToken(std::nullopt);
     auto sync = PreferenceSync::create(defaults, store, {kShowClicks});
-    sync->set(true, kShowClicks);
+    sync->set(kShowClicks, true);
     EXPECT_EQ(sync->value<bool>(kShowClicks), true);
     EXPECT_FALSE(store.data(kStorageKey));
     sync.reset();
@@ -129,7 +129,7 @@ TEST(PreferenceSyncCreation, OutsideChangesAndSignInArriveThroughTheStore) {
     // Signed out, a write stays here; the same account coming back carries it over.
     store.setIdentityToken(std::nullopt);
     QCoreApplication::processEvents();
-    sync->set(true, kShowClicks);
+    sync->set(kShowClicks, true);
     EXPECT_EQ(store.data(kStorageKey), other);
     store.setIdentityToken(QByteArray("test-account"));
     QCoreApplication::processEvents();

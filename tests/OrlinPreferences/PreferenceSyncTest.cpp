@@ -72,8 +72,8 @@ TEST_F(TwoMachines, ConcurrentWritesConvergeOnTheGreaterWriter) {
     // Both start from revision 4 and write before hearing from each other.
     a.putLocal(kShowClicks, rec(4, "X", "true"));
     b.putLocal(kShowClicks, rec(4, "X", "true"));
-    a.sync->set(false, kShowClicks);
-    b.sync->set(true, kShowClicks);
+    a.sync->set(kShowClicks, false);
+    b.sync->set(kShowClicks, true);
     ASSERT_EQ(a.localRecord(kShowClicks)->revision, 5u);
     ASSERT_EQ(b.localRecord(kShowClicks)->revision, 5u);
     // The lower writer's record reaches the service last, so the higher one must win a merge.
@@ -103,15 +103,15 @@ TEST_F(TwoMachines, RemovalWinsAFullTie) {
 }
 
 TEST_F(TwoMachines, GarbageInTheCloudBlocksThatKeyOnBothSides) {
-    a.sync->set(true, kShowClicks);
+    a.sync->set(kShowClicks, true);
     settle(a, b);
     server.values[PreferenceSync::recordPrefix + kShowClicks] = "{garbage";
     settle(a, b);
     const auto before = a.localRecord(kShowClicks);
     ASSERT_TRUE(before);
 
-    a.sync->set(false, kShowClicks);
-    b.sync->set(false, kShowClicks);
+    a.sync->set(kShowClicks, false);
+    b.sync->set(kShowClicks, false);
     a.sync->reconcile({});
     b.sync->reconcile({});
     settle(a, b);
@@ -119,7 +119,7 @@ TEST_F(TwoMachines, GarbageInTheCloudBlocksThatKeyOnBothSides) {
     EXPECT_EQ(b.localRecord(kShowClicks), before);
     EXPECT_EQ(server.values[PreferenceSync::recordPrefix + kShowClicks], "{garbage");
     // Other keys go on.
-    a.sync->set(QStringLiteral("png"), kFormat);
+    a.sync->set(kFormat, QStringLiteral("png"));
     settle(a, b);
     EXPECT_EQ(b.sync->value<QString>(kFormat), QStringLiteral("png"));
 }
@@ -127,7 +127,7 @@ TEST_F(TwoMachines, GarbageInTheCloudBlocksThatKeyOnBothSides) {
 TEST_F(TwoMachines, QuotaKeepsWritesLocalUntilTheNextOrdinaryNotice) {
     a.cloud->notify({}, PreferenceCloudIssue::quotaExceeded);
     ASSERT_EQ(a.sync->issue(), PreferenceCloudIssue::quotaExceeded);
-    a.sync->set(false, kShowClicks);
+    a.sync->set(kShowClicks, false);
     EXPECT_EQ(a.sync->value<bool>(kShowClicks), false);
     EXPECT_FALSE(a.cloudRecord(kShowClicks));
 
@@ -143,28 +143,28 @@ TEST_F(TwoMachines, QuotaKeepsWritesLocalUntilTheNextOrdinaryNotice) {
 TEST_F(TwoMachines, RevisionLimitRefusesTheWritePastTheLargestValue) {
     constexpr auto max = std::numeric_limits<std::uint64_t>::max();
     a.putLocal(kShowClicks, rec(max - 1, "X", "true"));
-    a.sync->set(false, kShowClicks);
+    a.sync->set(kShowClicks, false);
     EXPECT_EQ(a.localRecord(kShowClicks), PreferenceRecord::make(max, kLowWriter, "false"));
-    a.sync->set(true, kShowClicks);
+    a.sync->set(kShowClicks, true);
     EXPECT_EQ(a.sync->value<bool>(kShowClicks), false);
     settle(a, b);
-    b.sync->set(true, kShowClicks);
+    b.sync->set(kShowClicks, true);
     EXPECT_EQ(b.sync->value<bool>(kShowClicks), false);
 }
 
 TEST_F(TwoMachines, SignOutKeepsWritesLocalAndTheSameAccountMergesOnReturn) {
     a.token.reset();
-    a.sync->set(false, kShowClicks);
+    a.sync->set(kShowClicks, false);
     EXPECT_EQ(a.sync->issue(), PreferenceCloudIssue::accountUnavailable);
     EXPECT_EQ(a.sync->value<bool>(kShowClicks), false);
     EXPECT_FALSE(a.cloudRecord(kShowClicks));
     // Meanwhile the other machine changed another key.
-    b.sync->set(QStringLiteral("jpeg"), kFormat);
+    b.sync->set(kFormat, QStringLiteral("jpeg"));
     settle(a, b);
     EXPECT_FALSE(a.localRecord(kFormat));
 
     a.token = QByteArray("account-1");
-    a.sync->set(qint64(3), QStringLiteral("countdown"));
+    a.sync->set(QStringLiteral("countdown"), qint64(3));
     EXPECT_EQ(a.sync->issue(), std::nullopt);
     EXPECT_EQ(a.sync->value<QString>(kFormat), QStringLiteral("jpeg"));
     settle(a, b);
@@ -173,7 +173,7 @@ TEST_F(TwoMachines, SignOutKeepsWritesLocalAndTheSameAccountMergesOnReturn) {
 }
 
 TEST_F(TwoMachines, ADifferentAccountClearsLocalRecordsAndStaysFlagged) {
-    a.sync->set(false, kShowClicks);
+    a.sync->set(kShowClicks, false);
     settle(a, b);
     a.token = QByteArray("account-2");
     a.sync->reconcile({});
@@ -181,11 +181,11 @@ TEST_F(TwoMachines, ADifferentAccountClearsLocalRecordsAndStaysFlagged) {
     EXPECT_FALSE(a.localRecord(kShowClicks));
     EXPECT_EQ(a.sync->value<bool>(kShowClicks), std::nullopt);
 
-    a.sync->set(true, kShowClicks);
+    a.sync->set(kShowClicks, true);
     EXPECT_FALSE(a.localRecord(kShowClicks));
     a.token = QByteArray("account-1");
     a.sync->reconcile({});
-    a.sync->set(true, kShowClicks);
+    a.sync->set(kShowClicks, true);
     EXPECT_EQ(a.sync->issue(), PreferenceCloudIssue::accountChanged);
     EXPECT_FALSE(a.localRecord(kShowClicks));
     EXPECT_EQ(a.cloudRecord(kShowClicks)->payload, "false");
@@ -204,7 +204,7 @@ TEST(PreferenceSyncValues, TypedReadsRemovalsAndLimits) {
     CloudServer server;
     SyncMachine m(server, kLowWriter, kKeys);
     EXPECT_FALSE(m.sync->isRemoved(kShowClicks));
-    m.sync->set(true, kShowClicks);
+    m.sync->set(kShowClicks, true);
     EXPECT_FALSE(m.sync->isRemoved(kShowClicks));
     EXPECT_EQ(m.sync->value<QString>(kShowClicks), std::nullopt);
     m.sync->remove(kShowClicks);
@@ -212,13 +212,13 @@ TEST(PreferenceSyncValues, TypedReadsRemovalsAndLimits) {
     EXPECT_EQ(m.sync->value<bool>(kShowClicks), std::nullopt);
 
     // A key outside the set is neither written nor read.
-    m.sync->set(true, QStringLiteral("elsewhere"));
+    m.sync->set(QStringLiteral("elsewhere"), true);
     EXPECT_FALSE(m.local->data(PreferenceSync::recordPrefix + QStringLiteral("elsewhere")));
 
     // The JSON of a string is two bytes longer than its text.
-    m.sync->set(QString(32'766, QLatin1Char('x')), kFormat);
+    m.sync->set(kFormat, QString(32'766, QLatin1Char('x')));
     EXPECT_EQ(m.sync->value<QString>(kFormat)->size(), 32'766);
-    m.sync->set(QString(32'767, QLatin1Char('y')), kFormat);
+    m.sync->set(kFormat, QString(32'767, QLatin1Char('y')));
     EXPECT_EQ(m.sync->value<QString>(kFormat)->size(), 32'766);
 
     m.sync->removeObserver(QUuid::createUuid());
@@ -227,7 +227,7 @@ TEST(PreferenceSyncValues, TypedReadsRemovalsAndLimits) {
 TEST(PreferenceSyncValues, WriterTooLongNeverWrites) {
     CloudServer server;
     SyncMachine m(server, QString(129, QLatin1Char('w')), kKeys);
-    m.sync->set(true, kShowClicks);
+    m.sync->set(kShowClicks, true);
     EXPECT_FALSE(m.localRecord(kShowClicks));
     EXPECT_FALSE(m.cloudRecord(kShowClicks));
 }

@@ -240,7 +240,7 @@ TEST_F(SyncedStore, RemovalOnAnotherMachineReadsDefaultsOverLocalValues) {
 }
 
 TEST_F(SyncedStore, PayloadOfAnotherTypeFallsBackToTheLocalValue) {
-    a.sync->set(QStringLiteral("yes"), PreferencesStore::showClicksKey);
+    a.sync->set(PreferencesStore::showClicksKey, QStringLiteral("yes"));
     settle(a, b);
     b.defaults.setBool(PreferencesStore::showClicksKey, false);
     b.open();
@@ -285,11 +285,11 @@ TEST(CloudPreferencesPersistence, UnregistersOnDestructionAndOutlivesTheSync) {
     a.cloudPersistence->setOnExternalChange([&] { ++calls; });
     a.store.reset();
     a.cloudPersistence->setOnExternalChange([&] { ++calls; });
-    b.sync->set(true, PreferencesStore::numberedKey);
+    b.sync->set(PreferencesStore::numberedKey, true);
     settle(a, b);
     EXPECT_EQ(calls, 1);
     a.cloudPersistence.reset();
-    b.sync->set(false, PreferencesStore::numberedKey);
+    b.sync->set(PreferencesStore::numberedKey, false);
     settle(a, b);
     EXPECT_EQ(a.sync->value<bool>(PreferencesStore::numberedKey), false);
 

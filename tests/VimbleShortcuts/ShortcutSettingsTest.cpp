@@ -214,7 +214,7 @@ protected:
     void change(Machine& other) {
         for (const CloudChange& c : GetParam().changes) {
             if (c.value) {
-                other.sync.sync->set(*c.value, QString::fromLatin1(c.key));
+                other.sync.sync->set(QString::fromLatin1(c.key), *c.value);
             } else {
                 other.sync.sync->remove(QString::fromLatin1(c.key));
             }
@@ -302,7 +302,7 @@ TEST(ShortcutSettings, TheCloudsSwitchIsNeitherEchoedNorStored) {
     settings->start([](CaptureAction) {});
     ASSERT_EQ(settings->conflicts(), Actions{kArea});
 
-    other.sync.sync->set(false, ShortcutSettings::enabledKey);
+    other.sync.sync->set(ShortcutSettings::enabledKey, false);
     settle(here.sync, other.sync);
 
     EXPECT_FALSE(settings->enabled());
