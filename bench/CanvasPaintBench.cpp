@@ -83,7 +83,7 @@ struct Canvas {
                 }
             });
             auto layer = AnnotationPixelation::layer(model.image(), 2);
-            model.setPreparedRedactions(std::get<PixelationLayerPtr>(layer));
+            model.setPreparedRedactions(layer.value());
         }
     }
 

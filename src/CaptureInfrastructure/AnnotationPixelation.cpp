@@ -27,14 +27,15 @@ RenderingResult<PixelationLayerPtr> PixelationCache::layer(const QImage& source,
         return hit;
     }
     auto made = AnnotationPixelation::makeLayer(source, block);
-    if (const auto* layer = std::get_if<PixelationLayerPtr>(&made)) {
+    if (made) {
+        const PixelationLayerPtr& layer = made.value();
         m_made.fetch_add(1);
-        const qsizetype sourceBytes = (*layer)->source().sizeInBytes();
-        const qsizetype layerBytes = (*layer)->image().sizeInBytes();
+        const qsizetype sourceBytes = layer->source().sizeInBytes();
+        const qsizetype layerBytes = layer->image().sizeInBytes();
         const bool overflow = sourceBytes > std::numeric_limits<qsizetype>::max() - layerBytes;
         if (!overflow && sourceBytes + layerBytes <= m_costLimit) {
             const std::lock_guard slot(m_slotLock);
-            m_slot = *layer;
+            m_slot = layer;
         }
     }
     return made;
@@ -176,11 +177,7 @@ PixelationLayerPtr cachedLayer(const QImage& source, double scale) {
 
 QCoro::Task<PixelationLayerPtr> prepareLayer(QImage source, double scale) {
     auto make = [source = std::move(source), scale]() -> PixelationLayerPtr {
-        auto made = layer(source, scale);
-        if (auto* ready = std::get_if<PixelationLayerPtr>(&made)) {
-            return *ready;
-        }
-        return nullptr;
+        return layer(source, scale).valueOr(nullptr);
     };
     co_return co_await runInPool(std::move(make));
 }

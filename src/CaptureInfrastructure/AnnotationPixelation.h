@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VimbleCore/Result.h"
+
 #include <QImage>
 #include <QRectF>
 
@@ -18,7 +20,7 @@ namespace vimble {
 enum class AnnotationRenderingError { allocation };
 
 template <class T>
-using RenderingResult = std::variant<T, AnnotationRenderingError>;
+using RenderingResult = Result<T, AnnotationRenderingError>;
 
 // The source averaged in square blocks: one premultiplied RGBA pixel per block.
 class AnnotationPixelationLayer {

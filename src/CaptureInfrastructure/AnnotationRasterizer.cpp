@@ -526,10 +526,10 @@ RenderingResult<QImage> render(const QImage& image, const QList<AnnotationMark>&
             return mark.tool == AnnotationTool::redact;
         })) {
         auto made = AnnotationPixelation::layer(image, scale);
-        if (std::holds_alternative<AnnotationRenderingError>(made)) {
-            return std::get<AnnotationRenderingError>(made);
+        if (!made.hasValue()) {
+            return made.error();
         }
-        layer = std::get<PixelationLayerPtr>(made);
+        layer = made.value();
     }
     if (image.isNull()) {
         return AnnotationRenderingError::allocation;

@@ -84,11 +84,11 @@ std::optional<CaptureStoreError> writeExclusive(int dirFd, const QByteArray& nam
     if (!fd.isValid()) {
         return CaptureFileStoreError::publicationFailed;
     }
-    if (const int error = files::writeAll(fd.get(), bytes)) {
-        return FileSystemError{error};
+    if (const std::error_code error = files::writeAll(fd.get(), bytes)) {
+        return FileSystemError{error.value()};
     }
-    if (const int error = files::syncDescriptor(fd.get())) {
-        return FileSystemError{error};
+    if (const std::error_code error = files::syncDescriptor(fd.get())) {
+        return FileSystemError{error.value()};
     }
     fd.close();
     return std::nullopt;
@@ -183,10 +183,10 @@ CaptureFileStore::reserveLocked(const ArtifactContentType& contentType, double p
         }
         const ExportNameResult name =
             m_naming.fileName(contentType, date, offset, m_words, m_timeZone);
-        if (const auto* error = std::get_if<ExportNamingError>(&name)) {
-            return *error;
+        if (!name) {
+            return name.error();
         }
-        const QString fileName = std::get<QString>(name);
+        const QString& fileName = name.value();
         const QString base = baseName(fileName);
         const QByteArray marker =
             '.' + native(base) + CaptureFileNames::reservationSuffix.toByteArray();
@@ -197,9 +197,9 @@ CaptureFileStore::reserveLocked(const ArtifactContentType& contentType, double p
             }
             return CaptureFileStoreError::reservationFailed;
         }
-        const int written = files::writeAll(fd.get(), reservationMarkerContents());
+        const std::error_code written = files::writeAll(fd.get(), reservationMarkerContents());
         fd.close();
-        if (written != 0) {
+        if (written) {
             unlinkQuietly(dirFd, marker);
             return CaptureFileStoreError::reservationFailed;
         }
@@ -302,12 +302,12 @@ CaptureFileStore::writeAndRename(const CaptureReservation& reservation, const Ca
                        probeArtifact(temporary.path, reservation.artifact.contentType()))) {
             return *invalid;
         }
-        const int error = files::renameExclusive(dirFd, temporary.name, dirFd,
-                                                 native(reservation.artifact.fileName()));
-        if (error == EEXIST) {
+        const std::error_code error = files::renameExclusive(
+            dirFd, temporary.name, dirFd, native(reservation.artifact.fileName()));
+        if (error == std::errc::file_exists) {
             return std::optional<CaptureArtifact>();
         }
-        if (error != 0) {
+        if (error) {
             return CaptureFileStoreError::publicationFailed;
         }
         files::syncDescriptor(dirFd);
@@ -346,12 +346,12 @@ CaptureWriter CaptureFileStore::copyFileExclusively(QString sourcePath) {
             if (chunk.value().isEmpty()) {
                 break;
             }
-            if (const int error = files::writeAll(destination.get(), chunk.value())) {
-                return FileSystemError{error};
+            if (const std::error_code error = files::writeAll(destination.get(), chunk.value())) {
+                return FileSystemError{error.value()};
             }
         }
-        if (const int error = files::syncDescriptor(destination.get())) {
-            return FileSystemError{error};
+        if (const std::error_code error = files::syncDescriptor(destination.get())) {
+            return FileSystemError{error.value()};
         }
         return std::nullopt;
     };

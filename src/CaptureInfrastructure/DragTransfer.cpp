@@ -37,8 +37,8 @@ bool writeOwnerMarker(const QString& directory) {
         return false;
     }
     const QByteArrayView bytes = CaptureFileNames::ownerMarker;
-    return files::writeAll(marker.get(), bytes.data(), bytes.size()) == 0 &&
-           files::syncDescriptor(marker.get()) == 0 && marker.close() == 0;
+    return !files::writeAll(marker.get(), bytes.data(), bytes.size()) &&
+           !files::syncDescriptor(marker.get()) && marker.close() == 0;
 }
 
 } // namespace
@@ -143,11 +143,11 @@ Result<void, TransferFailure> TransferSnapshot::copyLocked(const CancellationTok
         if (token.isCancelled()) {
             return fail(TransferCancelled{});
         }
-        if (files::writeAll(target.get(), chunk.value()) != 0) {
+        if (files::writeAll(target.get(), chunk.value())) {
             return fail(ArtifactTransferError::snapshotFailed);
         }
     }
-    if (files::syncDescriptor(target.get()) != 0 || target.close() != 0) {
+    if (files::syncDescriptor(target.get()) || target.close() != 0) {
         ::unlink(copyPath.constData());
         return ArtifactTransferError::snapshotFailed;
     }

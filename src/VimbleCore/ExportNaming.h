@@ -2,6 +2,7 @@
 
 #include "VimbleCore/CaptureArtifact.h"
 #include "VimbleCore/RawValue.h"
+#include "VimbleCore/Result.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,7 +24,7 @@ struct EnumCases<ExportNamingError> {
 };
 
 // A file name (last path component with extension), or why none could be made.
-using ExportNameResult = std::variant<QString, ExportNamingError>;
+using ExportNameResult = Result<QString, ExportNamingError>;
 
 namespace ExportNamePolicy {
 

@@ -122,7 +122,7 @@ void SaveLocation::resetToDefault() {
 
 void SaveLocation::openFolder() {
     const auto lease = acquireAccess();
-    const auto* access = std::get_if<std::shared_ptr<FolderAccess>>(&lease);
+    const std::shared_ptr<FolderAccess>* access = lease ? &lease.value() : nullptr;
     std::error_code error;
     if (access != nullptr) {
         std::filesystem::create_directories((*access)->url().toLocalFile().toStdString(), error);
@@ -134,7 +134,7 @@ void SaveLocation::openFolder() {
     m_openUrl((*access)->url());
 }
 
-std::variant<std::shared_ptr<FolderAccess>, std::error_code> SaveLocation::acquireAccess() {
+Result<std::shared_ptr<FolderAccess>, std::error_code> SaveLocation::acquireAccess() {
     if (!m_bookmark.get()) {
         return defaultAccess();
     }
@@ -163,7 +163,7 @@ std::shared_ptr<FolderAccess> SaveLocation::currentAccess() const {
     return FolderAccess::forFolder(m_defaultURL);
 }
 
-std::variant<std::shared_ptr<FolderAccess>, std::error_code> SaveLocation::defaultAccess() const {
+Result<std::shared_ptr<FolderAccess>, std::error_code> SaveLocation::defaultAccess() const {
     std::error_code error;
     std::filesystem::create_directories(cleanPath(m_defaultURL).toStdString(), error);
     if (error) {

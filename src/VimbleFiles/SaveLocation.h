@@ -2,6 +2,7 @@
 
 #include "Platform/Async/ObservableValue.h"
 #include "Platform/Storage/UserDefaults.h"
+#include "VimbleCore/Result.h"
 #include "VimbleFiles/FolderAccess.h"
 
 #include <QObject>
@@ -49,11 +50,10 @@ public:
 
     // The lease for writing: a bookmark that no longer opens falls back to the default folder,
     // which is created. Fails only when that cannot be created.
-    [[nodiscard]] std::variant<std::shared_ptr<FolderAccess>, std::error_code> acquireAccess();
+    [[nodiscard]] Result<std::shared_ptr<FolderAccess>, std::error_code> acquireAccess();
     // A lease without changing anything; null when none can be had.
     [[nodiscard]] std::shared_ptr<FolderAccess> currentAccess() const;
-    [[nodiscard]] std::variant<std::shared_ptr<FolderAccess>, std::error_code>
-    defaultAccess() const;
+    [[nodiscard]] Result<std::shared_ptr<FolderAccess>, std::error_code> defaultAccess() const;
 
     // How openFolder shows a folder (the desktop's file browser); tests replace it.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_openUrl = std::move(opener); }

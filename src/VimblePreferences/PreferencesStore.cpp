@@ -146,10 +146,7 @@ QString PreferencesStore::nextFilePreview() const {
     const auto name =
         naming.fileName(ArtifactContentType::image(format()), QDateTime::currentDateTime(), 0,
                         ExportNameWords{}, QTimeZone::systemTimeZone());
-    if (const QString* fileName = std::get_if<QString>(&name)) {
-        return *fileName;
-    }
-    return {};
+    return name.valueOr(QString());
 }
 
 } // namespace vimble

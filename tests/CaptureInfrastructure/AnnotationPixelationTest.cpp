@@ -114,8 +114,8 @@ const uchar* cell(const AnnotationPixelationLayer& layer, int column, int row) {
 
 TEST(AnnotationPixelationLayerTest, HoldsRoundedBlockMeansWithPartialEdgeCells) {
     const auto made = AnnotationPixelation::makeLayer(gradient(100, 50), 14);
-    ASSERT_TRUE(std::holds_alternative<PixelationLayerPtr>(made));
-    const auto& layer = *std::get<PixelationLayerPtr>(made);
+    ASSERT_TRUE(made.hasValue());
+    const auto& layer = *made.value();
     EXPECT_EQ(layer.image().size(), QSize(8, 4));
     EXPECT_EQ(layer.extent(), QRectF(0, 0, 112, 56));
     EXPECT_EQ(layer.block(), 14);
@@ -138,7 +138,7 @@ TEST(AnnotationPixelationLayerTest, AveragesPremultipliedBytesAlphaIncluded) {
     QImage image(2, 1, QImage::Format_RGBA8888_Premultiplied);
     const uchar pixels[8] = {200, 0, 0, 255, 0, 0, 0, 0};
     std::memcpy(image.scanLine(0), pixels, 8);
-    const auto layer = std::get<PixelationLayerPtr>(AnnotationPixelation::makeLayer(image, 2));
+    const auto layer = AnnotationPixelation::makeLayer(image, 2).value();
     const uchar* mean = cell(*layer, 0, 0);
     EXPECT_EQ(mean[0], 100);
     EXPECT_EQ(mean[3], 128); // (255 + 1) / 2
@@ -147,8 +147,8 @@ TEST(AnnotationPixelationLayerTest, AveragesPremultipliedBytesAlphaIncluded) {
 TEST(AnnotationPixelationLayerTest, SmallImageGivesOnePixel) {
     const QImage source = gradient(10, 6);
     const auto made = AnnotationPixelation::layer(source, 2);
-    ASSERT_TRUE(std::holds_alternative<PixelationLayerPtr>(made));
-    const auto& layer = *std::get<PixelationLayerPtr>(made);
+    ASSERT_TRUE(made.hasValue());
+    const auto& layer = *made.value();
     EXPECT_EQ(layer.block(), 10);
     EXPECT_EQ(layer.image().size(), QSize(1, 1));
 }
@@ -172,8 +172,8 @@ TEST_P(PixelationLimitTest, RefusesSourcesOutsideTheLimits) {
     ASSERT_FALSE(source.isNull());
     source.fill(0);
     const auto made = AnnotationPixelation::layer(source, 1);
-    ASSERT_TRUE(std::holds_alternative<AnnotationRenderingError>(made));
-    EXPECT_EQ(std::get<AnnotationRenderingError>(made), AnnotationRenderingError::allocation);
+    ASSERT_FALSE(made.hasValue());
+    EXPECT_EQ(made.error(), AnnotationRenderingError::allocation);
     EXPECT_EQ(AnnotationPixelation::cachedLayer(source, 1), nullptr);
 }
 
@@ -187,15 +187,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, PixelationLimitTest, testing::ValuesIn(limitCase
 
 TEST(AnnotationPixelationLayerTest, MatchesOnlyItsSourceAndScale) {
     const QImage source = gradient(100, 50);
-    const auto layer = std::get<PixelationLayerPtr>(AnnotationPixelation::makeLayer(source, 14));
+    const auto layer = AnnotationPixelation::makeLayer(source, 14).value();
     EXPECT_TRUE(layer->matches(source, 1));
     EXPECT_FALSE(layer->matches(source, 2));
     EXPECT_FALSE(layer->matches(gradient(100, 50), 1)) << "an equal image is another source";
 }
 
 PixelationLayerPtr layerOf(const RenderingResult<PixelationLayerPtr>& result) {
-    return std::holds_alternative<PixelationLayerPtr>(result) ? std::get<PixelationLayerPtr>(result)
-                                                              : nullptr;
+    return result.hasValue() ? result.value() : nullptr;
 }
 
 TEST(PixelationCacheTest, KeepsOneLayerPerSourceImage) {

@@ -45,11 +45,11 @@ AnnotationMark numberMark(QPointF centre, std::optional<std::int64_t> number = s
 
 QImage rendered(const QImage& image, const QList<AnnotationMark>& marks, double scale) {
     auto result = AnnotationRasterizer::render(image, marks, scale);
-    if (!std::holds_alternative<QImage>(result)) {
+    if (!result.hasValue()) {
         ADD_FAILURE() << "render failed";
         return {};
     }
-    return std::get<QImage>(result);
+    return result.value();
 }
 
 testing::AssertionResult near(QRgb actual, QColor expected, int tolerance = 2) {
@@ -411,8 +411,7 @@ TEST(AnnotationRasterizerTest, RedactionWithoutALayerIsBlackAndReported) {
     }
     EXPECT_TRUE(near(canvas.pixel(50, 30), Qt::black, 0));
 
-    const PixelationLayerPtr forScaleOne =
-        std::get<PixelationLayerPtr>(AnnotationPixelation::makeLayer(source, 14));
+    const PixelationLayerPtr forScaleOne = AnnotationPixelation::makeLayer(source, 14).value();
     {
         QPainter painter(&canvas);
         EXPECT_FALSE(AnnotationRasterizer::draw(painter, source, marks, forScaleOne, 2))
@@ -454,11 +453,11 @@ TEST(AnnotationRasterizerTest, DrawsThroughThePainterTransform) {
 
 TEST(AnnotationRasterizerTest, RenderFailsOnUnusableSources) {
     const auto empty = AnnotationRasterizer::render(QImage(), {}, 1);
-    ASSERT_TRUE(std::holds_alternative<AnnotationRenderingError>(empty));
+    ASSERT_FALSE(empty.hasValue());
     QImage wide(32'769, 1, QImage::Format_Mono);
     wide.fill(0);
     const auto tooWide = AnnotationRasterizer::render(wide, {mark(T::redact, {0, 0}, {10, 1})}, 1);
-    ASSERT_TRUE(std::holds_alternative<AnnotationRenderingError>(tooWide));
+    ASSERT_FALSE(tooWide.hasValue());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ImageFixtures.h"
 #include "Platform/Media/PlayableMovie.h"
 #include "Platform/Media/SegmentFixture.h"
+#include "ShortWrites.h"
 #include "StoreFixtures.h"
 #include "support/NamedCase.h"
 #include "support/TestEnvironment.h"
@@ -248,6 +249,30 @@ TEST(Publish, MovesAValidatedFileToItsNameAndDropsTheMarker) {
     EXPECT_EQ(test::readBytes(folder / "Shot 00041.png"), bytes);
     EXPECT_EQ(fs::status(folder / "Shot 00041.png").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A descriptor that takes a few bytes per call, and is interrupted now and then, still gets the
+// whole capture: nothing is published cut short.
+TEST(Publish, ShortAndInterruptedWritesPublishTheWholeCapture) {
+    const fs::path folder = test::makeTempDir();
+    const auto store = makeStore(folder, shot41());
+    const QByteArray picture = test::encodedPicture(ImageFormat::png);
+    const fs::path take = test::makeTempDir() / "take.mp4";
+    test::makeSegment(take, {});
+    const QByteArray movie = test::readBytes(take);
+    ASSERT_GT(picture.size(), 70); // many calls at 7 bytes each
+
+    const test::ShortWrites shortWrites(7);
+    const auto reservation = store->reserveName(png, 1);
+    ASSERT_TRUE(reservation);
+    const auto published =
+        store->publish(reservation.value(), CaptureFileStore::writeDataExclusively(picture));
+    const auto saved = test::finish(store->saveRecording(movie));
+
+    ASSERT_TRUE(published) << describe(published.error()).toStdString();
+    EXPECT_EQ(test::readBytes(folder / "Shot 00041.png"), picture);
+    ASSERT_TRUE(saved) << describe(saved.error()).toStdString();
+    EXPECT_EQ(test::readBytes(folder / nameOf(saved.value())), movie);
 }
 
 TEST(Publish, ANameTakenMidWriteMovesTheCaptureToTheNextName) {

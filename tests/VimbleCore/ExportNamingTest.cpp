@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -76,12 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
         SanitizeCase{"no break space leading", QString::fromUtf8("\u00a0 x y"), "x y"}),
     test::caseName);
 
+// A name or the error expected of a case, spelled as a table reads best.
+using ExpectedName = std::variant<QString, ExportNamingError>;
+
+ExpectedName asExpected(const ExportNameResult& result) {
+    return result ? ExpectedName(result.value()) : ExpectedName(result.error());
+}
+
 struct NameCase {
     const char* name;
     ExportNaming naming;
     ArtifactContentType type;
     std::uint64_t attempt;
-    ExportNameResult expected;
+    ExpectedName expected;
 };
 
 class CounterNameTest : public testing::TestWithParam<NameCase> {};
@@ -89,8 +98,8 @@ class CounterNameTest : public testing::TestWithParam<NameCase> {};
 TEST_P(CounterNameTest, Names) {
     // Words the timestamp scheme would refuse must not matter to the counter.
     const ExportNameWords hostileWords{"", "/x", ".."};
-    EXPECT_EQ(GetParam().naming.fileName(GetParam().type, utc("2024-03-07T14:05:09Z"),
-                                         GetParam().attempt, hostileWords, zone("UTC")),
+    EXPECT_EQ(asExpected(GetParam().naming.fileName(GetParam().type, utc("2024-03-07T14:05:09Z"),
+                                                    GetParam().attempt, hostileWords, zone("UTC"))),
               GetParam().expected);
 }
 
@@ -142,15 +151,15 @@ struct StampCase {
     ArtifactContentType type;
     std::uint64_t attempt;
     ExportNameWords words;
-    ExportNameResult expected;
+    ExpectedName expected;
 };
 
 class TimestampNameTest : public testing::TestWithParam<StampCase> {};
 
 TEST_P(TimestampNameTest, Names) {
     const StampCase& c = GetParam();
-    EXPECT_EQ(ExportNaming::timestamp().fileName(c.type, utc(c.instant), c.attempt, c.words,
-                                                 zone(c.zone)),
+    EXPECT_EQ(asExpected(ExportNaming::timestamp().fileName(c.type, utc(c.instant), c.attempt,
+                                                            c.words, zone(c.zone))),
               c.expected);
 }
 

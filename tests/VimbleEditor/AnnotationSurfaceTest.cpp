@@ -120,8 +120,8 @@ TEST(AnnotationSurface, DrawsMarksAsTheRasterizerSavesThem) {
     e.model.editDocument([&](AnnotationDocument& d) { d.add(box); });
     const QImage out = rendered(*e.surface);
     const auto saved = AnnotationRasterizer::render(e.model.image(), e.model.document().marks(), 1);
-    ASSERT_TRUE(std::holds_alternative<QImage>(saved));
-    const QImage expected = std::get<QImage>(saved).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_TRUE(saved.hasValue());
+    const QImage expected = saved.value().convertToFormat(QImage::Format_ARGB32);
     const QImage shown = out.copy(24, 24, 200, 150);
     int differing = 0;
     for (int y = 0; y < shown.height(); ++y) {

@@ -63,8 +63,8 @@ TEST_F(SaveLocationTest, AFreshAccountUsesTheDefaultAndCreatesItOnlyOnAcquire) {
     EXPECT_FALSE(fs::exists(m_home / "Pictures"));
 
     const auto lease = location->acquireAccess();
-    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<FolderAccess>>(lease));
-    const auto& access = std::get<std::shared_ptr<FolderAccess>>(lease);
+    ASSERT_TRUE(lease.hasValue());
+    const auto& access = lease.value();
     EXPECT_FALSE(access->isScoped());
     EXPECT_EQ(pathOf(access->url()), QString::fromStdString(m_defaultPath.string()));
     EXPECT_TRUE(fs::is_directory(m_defaultPath));
@@ -81,8 +81,8 @@ TEST_F(SaveLocationTest, AChosenFolderIsRememberedAcrossLaunches) {
     EXPECT_FALSE(location->isDefault());
     EXPECT_EQ(pathOf(location->folderURL()), QString::fromStdString(chosen.string()));
     const auto lease = location->acquireAccess();
-    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<FolderAccess>>(lease));
-    const auto& access = std::get<std::shared_ptr<FolderAccess>>(lease);
+    ASSERT_TRUE(lease.hasValue());
+    const auto& access = lease.value();
     EXPECT_TRUE(access->isScoped());
     EXPECT_GE(access->folderFd(), 0);
     EXPECT_TRUE(m_reported.isEmpty());
@@ -111,8 +111,8 @@ TEST_F(SaveLocationTest, AFolderDeletedWhileRunningFallsBackOnAcquire) {
     QObject::connect(location.get(), &SaveLocation::folderURLChanged, [&] { ++folderChanges; });
 
     const auto lease = location->acquireAccess();
-    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<FolderAccess>>(lease));
-    EXPECT_EQ(std::get<std::shared_ptr<FolderAccess>>(lease)->url(), m_defaultURL);
+    ASSERT_TRUE(lease.hasValue());
+    EXPECT_EQ(lease.value()->url(), m_defaultURL);
     EXPECT_TRUE(location->isDefault());
     EXPECT_EQ(folderChanges, 1);
     EXPECT_FALSE(m_defaults.object(SaveLocation::bookmarkKey).has_value());
@@ -217,7 +217,7 @@ TEST_F(SaveLocationTest, OpenFolderShowsTheFallbackOrReportsWhenNoneCanBeMade) {
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(m_reported,
               QStringList{QStringLiteral("Could not open the save folder. Choose it again.")});
-    EXPECT_TRUE(std::holds_alternative<std::error_code>(location->acquireAccess()));
+    EXPECT_FALSE(location->acquireAccess().hasValue());
 }
 
 TEST_F(SaveLocationTest, ResetGoesBackToTheDefault) {

@@ -119,7 +119,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 1;
     }
     const auto rendered = AnnotationRasterizer::render(image, marks, scale);
-    if (!std::holds_alternative<QImage>(rendered)) {
+    if (!rendered.hasValue()) {
         err << "annotate: the image cannot be rendered\n";
         return 1;
     }
@@ -128,7 +128,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "annotate: OUT must end in .png, .jpg or .webp\n";
         return 2;
     }
-    const auto bytes = ImageExporter::encode(std::get<QImage>(rendered), *format);
+    const auto bytes = ImageExporter::encode(rendered.value(), *format);
     QSaveFile saved(files[1]);
     if (!bytes || !saved.open(QIODevice::WriteOnly) ||
         saved.write(bytes.value()) != bytes.value().size() || !saved.commit()) {

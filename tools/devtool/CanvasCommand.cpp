@@ -73,10 +73,10 @@ bool render(const AnnotationEditorModel& model, const QString& path) {
     }
     const auto drawn = AnnotationRasterizer::render(model.image(), model.document().marks(),
                                                     model.artifact().pixelScale());
-    if (!std::holds_alternative<QImage>(drawn)) {
+    if (!drawn.hasValue()) {
         return false;
     }
-    QImage image = std::get<QImage>(drawn);
+    QImage image = drawn.value();
     if (const auto& crop = model.document().cropRect()) {
         image = image.copy(crop->toAlignedRect());
     }

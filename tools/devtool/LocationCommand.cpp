@@ -51,11 +51,11 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     if (sub == QLatin1String("acquire") && args.size() == 1) {
         const auto lease = location.acquireAccess();
-        if (const auto* error = std::get_if<std::error_code>(&lease)) {
-            err << "location: " << QString::fromStdString(error->message()) << '\n';
+        if (!lease) {
+            err << "location: " << QString::fromStdString(lease.error().message()) << '\n';
             return 1;
         }
-        const auto& access = std::get<std::shared_ptr<FolderAccess>>(lease);
+        const auto& access = lease.value();
         out << QDir::cleanPath(access->url().toLocalFile())
             << (access->isScoped() ? " (scoped)" : " (unscoped)") << '\n';
         return 0;

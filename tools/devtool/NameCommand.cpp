@@ -84,11 +84,11 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     const ExportNameWords words{options["--screenshot-word"], options["--recording-word"],
                                 options["--connector"]};
     const ExportNameResult result = naming->fileName(*type, time, attempt, words, zone);
-    if (const auto* error = std::get_if<ExportNamingError>(&result)) {
-        out << "error: " << rawValue(*error) << '\n';
+    if (!result) {
+        out << "error: " << rawValue(result.error()) << '\n';
         return 1;
     }
-    out << std::get<QString>(result) << '\n';
+    out << result.value() << '\n';
     return 0;
 }
 

@@ -40,7 +40,15 @@ UniqueFd createExclusive(int dirFd, const QByteArray& name, mode_t mode) {
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
 }
 
-int writeAll(int fd, const char* data, qint64 size) {
+namespace {
+
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
+} // namespace
+
+std::error_code writeAll(int fd, const char* data, qint64 size) {
     qint64 done = 0;
     while (done < size) {
         const ssize_t written = ::write(fd, data + done, static_cast<size_t>(size - done));
@@ -48,11 +56,39 @@ int writeAll(int fd, const char* data, qint64 size) {
             if (errno == EINTR) {
                 continue;
             }
-            return errno;
+            return lastError();
         }
         done += written;
     }
-    return 0;
+    return {};
+}
+
+std::error_code writeAllAt(int fd, const char* data, qint64 size, qint64 offset) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t written =
+            ::pwrite(fd, data + done, static_cast<size_t>(size - done), offset + done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return lastError();
+        }
+        done += written;
+    }
+    return {};
+}
+
+Result<qint64, std::error_code> readAt(int fd, char* data, qint64 size, qint64 offset) {
+    for (;;) {
+        const ssize_t got = ::pread(fd, data, static_cast<size_t>(size), offset);
+        if (got >= 0) {
+            return qint64(got);
+        }
+        if (errno != EINTR) {
+            return lastError();
+        }
+    }
 }
 
 namespace {
@@ -65,33 +101,35 @@ void setExclusiveRenameRefusedForTests(bool refused) {
     exclusiveRenameRefused = refused;
 }
 
-int renameExclusive(int fromDirFd, const QByteArray& from, int toDirFd, const QByteArray& to) {
+std::error_code renameExclusive(int fromDirFd, const QByteArray& from, int toDirFd,
+                                const QByteArray& to) {
     int error = EINVAL;
     if (!exclusiveRenameRefused) {
         if (::renameat2(fromDirFd, from.constData(), toDirFd, to.constData(), RENAME_NOREPLACE) ==
             0) {
-            return 0;
+            return {};
         }
         error = errno;
     }
     if (error != EINVAL && error != ENOSYS) {
-        return error;
+        return {error, std::generic_category()};
     }
     // No exclusive rename here: a hard link fails just as surely on a taken name.
     if (::linkat(fromDirFd, from.constData(), toDirFd, to.constData(), 0) != 0) {
-        return errno;
+        return lastError();
     }
+    // The new name is in place; a left-over old name is only untidy.
     ::unlinkat(fromDirFd, from.constData(), 0);
-    return 0;
+    return {};
 }
 
-int syncDescriptor(int fd) {
+std::error_code syncDescriptor(int fd) {
     while (::fsync(fd) != 0) {
         if (errno != EINTR) {
-            return errno;
+            return lastError();
         }
     }
-    return 0;
+    return {};
 }
 
 UniqueFd openFolder(const QByteArray& path) {
@@ -103,10 +141,6 @@ QByteArray encodedPath(const QString& path) {
 }
 
 namespace {
-
-std::error_code lastError() {
-    return {errno, std::generic_category()};
-}
 
 // Reads until the end or until `limit` bytes are in; EINTR retried.
 Result<QByteArray, std::error_code> readAtMost(int fd, qint64 limit) {

@@ -42,23 +42,29 @@ private:
 // already at the name, a link included.
 [[nodiscard]] UniqueFd createExclusive(int dirFd, const QByteArray& name, mode_t mode = 0600);
 
-// Writes every byte, retrying short writes; 0 or the errno that stopped it.
-[[nodiscard]] int writeAll(int fd, const char* data, qint64 size);
-[[nodiscard]] inline int writeAll(int fd, const QByteArray& bytes) {
+// Writes every byte, retrying short and interrupted writes; none or the error that stopped it.
+[[nodiscard]] std::error_code writeAll(int fd, const char* data, qint64 size);
+[[nodiscard]] inline std::error_code writeAll(int fd, const QByteArray& bytes) {
     return writeAll(fd, bytes.constData(), bytes.size());
 }
+// The same at `offset`, leaving the descriptor's own position alone.
+[[nodiscard]] std::error_code writeAllAt(int fd, const char* data, qint64 size, qint64 offset);
+// One read at `offset` (retried when interrupted): how many bytes came, 0 at the end of the file.
+[[nodiscard]] Result<qint64, std::error_code> readAt(int fd, char* data, qint64 size,
+                                                     qint64 offset);
 
 // Moves from to to without ever replacing what is at to: renameat2(RENAME_NOREPLACE), or on file
-// systems without it link + unlink. 0, EEXIST when the name is taken, or another errno.
-[[nodiscard]] int renameExclusive(int fromDirFd, const QByteArray& from, int toDirFd,
-                                  const QByteArray& to);
+// systems without it link + unlink. None, EEXIST when the name is taken, or another error.
+[[nodiscard]] std::error_code renameExclusive(int fromDirFd, const QByteArray& from, int toDirFd,
+                                              const QByteArray& to);
 
 // Makes renameExclusive take its link + unlink path, as on a file system that refuses
 // renameat2. Never set outside tests.
 void setExclusiveRenameRefusedForTests(bool refused);
 
-// fsync; 0 or errno. A folder is synchronised after a rename so that the new name is on disk.
-int syncDescriptor(int fd);
+// fsync, retried when interrupted. A folder is synchronised after a rename so that the new name
+// is on disk.
+std::error_code syncDescriptor(int fd);
 
 // Opens a folder to work under (following links in the path, so that a chosen folder may be one).
 [[nodiscard]] UniqueFd openFolder(const QByteArray& path);

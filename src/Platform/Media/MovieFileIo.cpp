@@ -1,5 +1,7 @@
 #include "Platform/Media/MovieFileIo.h"
 
+#include "Platform/Files/PlatformFiles.h"
+
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
@@ -24,38 +26,26 @@ struct FileCursor {
 
 int writeToFile(void* opaque, std::uint8_t* data, int size) {
     auto* cursor = static_cast<FileCursor*>(opaque);
-    int done = 0;
-    while (done < size) {
-        const ssize_t n =
-            ::pwrite(cursor->fd, data + done, static_cast<size_t>(size - done), cursor->position);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return AVERROR(errno);
-        }
-        done += static_cast<int>(n);
-        cursor->position += n;
+    if (const std::error_code error = files::writeAllAt(
+            cursor->fd, reinterpret_cast<const char*>(data), size, cursor->position)) {
+        return AVERROR(error.value());
     }
-    return done;
+    cursor->position += size;
+    return size;
 }
 
 int readFromFile(void* opaque, std::uint8_t* data, int size) {
     auto* cursor = static_cast<FileCursor*>(opaque);
-    for (;;) {
-        const ssize_t n = ::pread(cursor->fd, data, static_cast<size_t>(size), cursor->position);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return AVERROR(errno);
-        }
-        if (n == 0) {
-            return AVERROR_EOF;
-        }
-        cursor->position += n;
-        return static_cast<int>(n);
+    const auto got =
+        files::readAt(cursor->fd, reinterpret_cast<char*>(data), size, cursor->position);
+    if (!got) {
+        return AVERROR(got.error().value());
     }
+    if (got.value() == 0) {
+        return AVERROR_EOF;
+    }
+    cursor->position += got.value();
+    return static_cast<int>(got.value());
 }
 
 std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {

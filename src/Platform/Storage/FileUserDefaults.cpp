@@ -123,12 +123,12 @@ void FileUserDefaults::refresh() const {
         return;
     }
     const auto read = storage::readFile(file->dir.get(), file->name, kMaxFileBytes);
-    if (read.status == storage::ReadResult::Status::ok) {
-        if (decode(read.bytes, stamp)) {
+    if (read) {
+        if (decode(read.value(), stamp)) {
             return;
         }
-    } else if (read.status == storage::ReadResult::Status::missing ||
-               read.status == storage::ReadResult::Status::failed) {
+    } else if (read.error() == storage::ReadError::missing ||
+               read.error() == storage::ReadError::failed) {
         forget();
         return;
     }
@@ -145,14 +145,14 @@ std::optional<storage::LinkTarget> FileUserDefaults::loadLocked(int dirFd) const
     }
     const auto stamp = storage::stampOf(file->dir.get(), file->name);
     const auto read = storage::readFile(file->dir.get(), file->name, kMaxFileBytes);
-    if (read.status == storage::ReadResult::Status::missing) {
+    if (!read && read.error() == storage::ReadError::missing) {
         return file;
     }
     // A read the system refused this time is no sign of damage: keep the file, write nothing.
-    if (read.status == storage::ReadResult::Status::failed) {
+    if (!read && read.error() == storage::ReadError::failed) {
         return std::nullopt;
     }
-    if (read.status == storage::ReadResult::Status::ok && decode(read.bytes, stamp)) {
+    if (read && decode(read.value(), stamp)) {
         return file;
     }
     if (!storage::moveAside(file->dir.get(), file->name)) {

@@ -128,9 +128,10 @@ void FolderKeyValueStore::createFolderIfMissing() {
         complete = own.isValid() && storage::createFileExclusively(
                                         root.get(), QString::fromLatin1(kAccountFile), id.toUtf8());
     }
-    int error = complete ? files::renameExclusive(parent.get(), temporary.toUtf8(), parent.get(),
-                                                  name.toUtf8())
-                         : EIO;
+    int error = !complete ? EIO
+                          : files::renameExclusive(parent.get(), temporary.toUtf8(), parent.get(),
+                                                   name.toUtf8())
+                                .value();
     // Without an exclusive rename, folders cannot take the link fallback; a plain rename still
     // never replaces a folder that holds anything.
     if (complete && error != 0 && error != EEXIST && error != ENOTEMPTY) {
@@ -154,10 +155,10 @@ std::optional<QString> FolderKeyValueStore::readAccountId() const {
     }
     const auto read =
         storage::readFile(root.get(), QString::fromLatin1(kAccountFile), kMaxAccountFileBytes);
-    if (read.status != storage::ReadResult::Status::ok) {
+    if (!read) {
         return std::nullopt;
     }
-    const QString id = QString::fromUtf8(read.bytes).trimmed();
+    const QString id = QString::fromUtf8(read.value()).trimmed();
     return isValidAccountId(id) ? std::optional(id) : std::nullopt;
 }
 
@@ -186,10 +187,10 @@ void FolderKeyValueStore::loadAccount() {
         KnownFile& file = m_files[name];
         file.stamp = *stamp;
         const auto read = storage::readFile(dir.get(), name, kMaxKeyFileBytes);
-        if (read.status != storage::ReadResult::Status::ok) {
+        if (!read) {
             continue;
         }
-        const auto decoded = decodeStoredValues(read.bytes);
+        const auto decoded = decodeStoredValues(read.value());
         if (!decoded || decoded->size() != 1 || fileNameForKey(decoded->begin()->first) != name) {
             continue;
         }
@@ -355,9 +356,7 @@ void FolderKeyValueStore::rescan() {
         // removes the key.
         KnownFile file{*stamp, known != m_files.end() ? known->second.key : std::nullopt};
         const auto read = storage::readFile(dir.get(), name, kMaxKeyFileBytes);
-        const auto decoded = read.status == storage::ReadResult::Status::ok
-                                 ? decodeStoredValues(read.bytes)
-                                 : std::nullopt;
+        const auto decoded = read ? decodeStoredValues(read.value()) : std::nullopt;
         if (decoded && decoded->size() == 1 && fileNameForKey(decoded->begin()->first) == name) {
             const auto& [key, value] = *decoded->begin();
             file.key = key;

@@ -29,7 +29,7 @@ qint64 nanoseconds(const timespec& time) {
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
-    return files::writeAll(fd, bytes) == 0;
+    return !files::writeAll(fd, bytes);
 }
 
 FileStamp stampFromStat(const struct stat& info);
@@ -109,44 +109,30 @@ ReadResult readFile(int dirFd, const QString& name, qint64 maxBytes) {
     if (!fd.isValid()) {
         switch (errno) {
         case ENOENT:
-            return {ReadResult::Status::missing, {}};
+            return ReadError::missing;
         case ELOOP:
         case ENXIO:
-            return {ReadResult::Status::unreadable, {}};
+            return ReadError::unreadable;
         default:
-            return {ReadResult::Status::failed, {}};
+            return ReadError::failed;
         }
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        return {ReadResult::Status::failed, {}};
+        return ReadError::failed;
     }
     if (!S_ISREG(info.st_mode)) {
-        return {ReadResult::Status::unreadable, {}};
+        return ReadError::unreadable;
     }
     if (info.st_size > maxBytes) {
-        return {ReadResult::Status::tooLarge, {}};
+        return ReadError::tooLarge;
     }
-    QByteArray bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return {ReadResult::Status::failed, {}};
-        }
-        if (got == 0) {
-            break;
-        }
-        // The file may grow after fstat.
-        if (bytes.size() + got > maxBytes) {
-            return {ReadResult::Status::tooLarge, {}};
-        }
-        bytes.append(buffer, got);
+    // The file may still grow: the read is capped too.
+    auto bytes = files::readAll(fd.get(), maxBytes);
+    if (!bytes) {
+        return bytes.error() == std::errc::file_too_large ? ReadError::tooLarge : ReadError::failed;
     }
-    return {ReadResult::Status::ok, bytes};
+    return std::move(bytes).value();
 }
 
 std::optional<FileStamp> stampOf(int dirFd, const QString& name) {
@@ -225,7 +211,7 @@ bool removeFile(int dirFd, const QString& name) {
 bool moveAside(int dirFd, const QString& name) {
     for (int n = 1; n < 1000; ++n) {
         const QByteArray target = path(QStringLiteral("%1.damaged-%2").arg(name).arg(n));
-        const int error = files::renameExclusive(dirFd, path(name), dirFd, target);
+        const int error = files::renameExclusive(dirFd, path(name), dirFd, target).value();
         if (error == 0) {
             ::fsync(dirFd);
             return true;

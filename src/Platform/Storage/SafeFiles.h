@@ -5,6 +5,7 @@
 // complete, synced temporary over it.
 
 #include "Platform/Files/PlatformFiles.h"
+#include "VimbleCore/Result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,14 +38,11 @@ struct LinkTarget {
 };
 [[nodiscard]] std::optional<LinkTarget> followLinks(int dirFd, const QString& name);
 
-struct ReadResult {
-    // unreadable: the entry is no regular file (a link, a folder, a device); failed: the system
-    // refused the read this time (no descriptors left, an I/O error), which says nothing about
-    // the file itself.
-    enum class Status { ok, missing, tooLarge, unreadable, failed };
-    Status status = Status::missing;
-    QByteArray bytes;
-};
+// unreadable: the entry is no regular file (a link, a folder, a device); failed: the system
+// refused the read this time (no descriptors left, an I/O error), which says nothing about the
+// file itself.
+enum class ReadError { missing, tooLarge, unreadable, failed };
+using ReadResult = Result<QByteArray, ReadError>;
 
 // Reads a regular file of at most maxBytes; a link, a folder or a device is unreadable.
 [[nodiscard]] ReadResult readFile(int dirFd, const QString& name, qint64 maxBytes);

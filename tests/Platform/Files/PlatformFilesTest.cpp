@@ -48,7 +48,7 @@ TEST(PlatformFilesTest, ShortAndInterruptedTransfersStillMoveEveryByte) {
     ::setitimer(ITIMER_REAL, &every, nullptr);
 
     const QByteArray data = pattern(4 * 1024 * 1024 + 17);
-    int written = -1;
+    std::error_code written = std::make_error_code(std::errc::io_error);
     std::thread writer([&] {
         written = writeAll(writeEnd.get(), data);
         writeEnd.close();
@@ -59,7 +59,7 @@ TEST(PlatformFilesTest, ShortAndInterruptedTransfersStillMoveEveryByte) {
     ::setitimer(ITIMER_REAL, &off, nullptr);
     ::sigaction(SIGALRM, &previous, nullptr);
 
-    EXPECT_EQ(written, 0);
+    EXPECT_FALSE(written) << written.message();
     ASSERT_TRUE(read) << read.error().message();
     EXPECT_TRUE(read.value() == data);
 }

@@ -69,7 +69,8 @@ TEST_P(RenameExclusive, NeverReplacesWhatIsThere) {
 
     const files::UniqueFd dir = files::openFolder(QByteArray::fromStdString(folder.string()));
     ASSERT_TRUE(dir.isValid());
-    EXPECT_EQ(files::renameExclusive(dir.get(), "ours", dir.get(), "target"), c.target.expected);
+    EXPECT_EQ(files::renameExclusive(dir.get(), "ours", dir.get(), "target").value(),
+              c.target.expected);
 
     if (c.target.expected == 0) {
         EXPECT_EQ(contents(folder / "target"), "ours");
