@@ -41,8 +41,8 @@ QString avError(int code) {
 
 int writeToDescriptor(void* opaque, std::uint8_t* data, int size) {
     const int fd = *static_cast<int*>(opaque);
-    const int error = files::writeAll(fd, reinterpret_cast<const char*>(data), size);
-    return error == 0 ? size : AVERROR(error);
+    const std::error_code error = files::writeAll(fd, reinterpret_cast<const char*>(data), size);
+    return error ? AVERROR(error.value()) : size;
 }
 
 } // namespace
@@ -455,8 +455,10 @@ void SegmentEncoder::run() {
         }
     }
     muxer.reset();
-    if (error.isEmpty() && files::syncDescriptor(m_fd) != 0) {
-        error = QStringLiteral("sync: ") + QString::fromLocal8Bit(strerror(errno));
+    if (error.isEmpty()) {
+        if (const std::error_code synced = files::syncDescriptor(m_fd)) {
+            error = QStringLiteral("sync: ") + QString::fromStdString(synced.message());
+        }
     }
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0 && error.isEmpty()) {
