@@ -27,9 +27,9 @@ endfunction()
 # vimble_add_tests(NAME [DIR dir] [APP core|gui|widgets] [E2E] [SCREEN WxH] [PULSE] [LINK deps...])
 # Builds tests/<dir or NAME>/*.cpp as one GoogleTest binary. Unit tests are discovered one CTest
 # entry per case; E2E binaries run each case inside a private X session (tests/support), whose
-# screen is SCREEN when given.
+# screen is SCREEN when given. SERIAL cases run alone: their timing is what they check.
 function(vimble_add_tests name)
-    cmake_parse_arguments(ARG "E2E;PULSE" "DIR;APP;SCREEN" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "E2E;PULSE;SERIAL" "DIR;APP;SCREEN" "LINK" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR ${name})
     endif()
@@ -51,6 +51,9 @@ function(vimble_add_tests name)
         set(session_properties)
         if(ARG_SCREEN)
             set(session_properties ENVIRONMENT VIMBLE_XSESSION_SCREEN=${ARG_SCREEN}x24)
+        endif()
+        if(ARG_SERIAL)
+            list(APPEND session_properties RUN_SERIAL TRUE)
         endif()
         gtest_discover_tests(${target}
             TEST_PREFIX "${name}."
