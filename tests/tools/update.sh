@@ -24,7 +24,8 @@ server.serve_forever()
 server=$!
 trap 'kill $server 2>/dev/null || true; rm -rf "$home"' EXIT
 for _ in $(seq 100); do
-    port=$(head -n 1 "$home/server.log")
+    # The server's shell may not have opened its log yet.
+    port=$(head -n 1 "$home/server.log" 2>/dev/null || true)
     [[ "$port" =~ ^[0-9]+$ ]] && break
     sleep 0.1
 done
