@@ -46,7 +46,7 @@ UpdateResult<std::optional<AppVersion>> publishedIn(const UpdateResult<QByteArra
 
 UpdateChecker::UpdateChecker(Setup setup, std::shared_ptr<UpdateFeed> feed, UserDefaults& defaults,
                              WallClock now, QObject* parent)
-    : QObject(parent)
+    : UpdateNotifier(parent)
     , m_app(std::move(setup.app))
     , m_origin(std::move(setup.origin))
     , m_current(setup.current ? AppVersion::make(*setup.current) : std::nullopt)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "OrlinCommerceUpdates/AvailableUpdate.h"
 #include "OrlinCommerceUpdates/UpdateFeed.h"
 #include "OrlinCommerceUpdatesCore/AppVersion.h"
 #include "OrlinCommerceUpdatesCore/UpdateSchedule.h"
+#include "OrlinUI/UpdateNotifier.h"
 
 #include "Platform/Async/ObservableValue.h"
 #include "Platform/Async/TaskHandle.h"
@@ -29,7 +29,7 @@ inline constexpr char kUpdateSetAsideKey[] = "OrlinUpdateSetAside";   // version
 // feed, remembers the answer in the user defaults and offers the published version when it is
 // newer than the running one and than any the user set aside. It downloads nothing itself.
 // Main thread only; no timer: a check starts only from checkIfDue.
-class UpdateChecker : public QObject {
+class UpdateChecker : public UpdateNotifier {
     Q_OBJECT
 public:
     struct Setup {
@@ -44,13 +44,13 @@ public:
                   WallClock now, QObject* parent = nullptr);
 
     // The offer to show, or none. availableChanged() only on a real change.
-    [[nodiscard]] const std::optional<AvailableUpdate>& available() const {
+    [[nodiscard]] const std::optional<AvailableUpdate>& available() const override {
         return m_available.get();
     }
     // Starts a check when one is due and none runs; returns at once.
-    void checkIfDue();
+    void checkIfDue() override;
     // Hides the published version until a newer one is published.
-    void setAside();
+    void setAside() override;
 
     [[nodiscard]] const std::optional<AppVersion>& current() const { return m_current; }
     [[nodiscard]] const UpdateSchedule::Last& last() const { return m_last; }
@@ -58,9 +58,6 @@ public:
     [[nodiscard]] bool isChecking() const { return !m_check.isFinished(); }
     // The running or latest check; it ends with its failure, or none for a usable document.
     [[nodiscard]] TaskHandle<std::optional<UpdateFailure>> runningCheck() const { return m_check; }
-
-signals:
-    void availableChanged();
 
 private:
     void handle(const UpdateResult<std::optional<AppVersion>>& result);

@@ -1,5 +1,7 @@
 #include "OrlinCommerceUpdates/UpdateSite.h"
 
+#include "OrlinUI/SampleUpdateNotifier.h"
+
 namespace vimble {
 namespace {
 
@@ -12,7 +14,7 @@ QUrl withPath(const QUrl& origin, const QString& path) {
 } // namespace
 
 QUrl updateOrigin() {
-    return QUrl(QStringLiteral(VIMBLE_UPDATE_ORIGIN));
+    return makerDownloadOrigin();
 }
 
 QString compiledAppVersion() {
@@ -34,7 +36,7 @@ QUrl updateDownloadLink(const QUrl& origin, const QString& app) {
 }
 
 QUrl updateDownloadsPage(const QUrl& origin) {
-    return withPath(origin, QStringLiteral("/downloads/"));
+    return makerDownloadsPage(origin);
 }
 
 } // namespace vimble

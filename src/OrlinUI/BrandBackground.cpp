@@ -29,20 +29,25 @@ void BrandBackground::setBrand(const QColor& brand) {
     }
 }
 
-void BrandBackground::paintEvent(QPaintEvent*) {
-    const QColor brand = m_brand.toRgb();
-    const auto stops =
-        BrandBackgroundRecipe::stops(Environment::colorScheme(this) == ColorScheme::dark,
-                                     brand.redF(), brand.greenF(), brand.blueF());
-    QLinearGradient gradient(rect().topLeft(), QPointF(rect().right() + 1, rect().bottom() + 1));
+void BrandBackground::paintGradient(QPainter& painter, const QRectF& rect, const QColor& brand,
+                                    ColorScheme scheme) {
+    const QColor rgb = brand.toRgb();
+    const auto stops = BrandBackgroundRecipe::stops(scheme == ColorScheme::dark, rgb.redF(),
+                                                    rgb.greenF(), rgb.blueF());
+    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
     const double locations[] = {0.0, 0.5, 1.0};
     for (int i = 0; i < 3; ++i) {
         gradient.setColorAt(locations[i], QColor::fromRgbF(static_cast<float>(stops[i][0]),
                                                            static_cast<float>(stops[i][1]),
                                                            static_cast<float>(stops[i][2])));
     }
+    painter.fillRect(rect, gradient);
+}
+
+void BrandBackground::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), gradient);
+    paintGradient(painter, QRectF(QPointF(0, 0), QSizeF(size())), m_brand,
+                  Environment::colorScheme(this));
 }
 
 } // namespace vimble

@@ -7,6 +7,8 @@
 
 #include <array>
 
+class QPainter;
+
 namespace vimble {
 
 // The numbers of the brand-tinted background.
@@ -31,6 +33,10 @@ class BrandBackground : public QWidget {
     Q_OBJECT
 public:
     explicit BrandBackground(QColor brand, QWidget* parent = nullptr);
+
+    // The gradient over a rectangle, for views that paint it behind themselves.
+    static void paintGradient(QPainter& painter, const QRectF& rect, const QColor& brand,
+                              ColorScheme scheme);
 
     [[nodiscard]] const QColor& brand() const { return m_brand; }
     void setBrand(const QColor& brand);

@@ -1,6 +1,9 @@
 #include "OrlinUI/Environment.h"
 
+#include "OrlinUI/UpdateNotifier.h"
+
 #include <QCoreApplication>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -9,6 +12,7 @@ namespace {
 
 constexpr char colorSchemeKey[] = "_orlin_colorScheme";
 constexpr char keyboardUsedKey[] = "_orlin_keyboardUsed";
+constexpr char updateNotifierKey[] = "_orlin_updateNotifier";
 
 QVariant lookup(const QWidget* widget, const char* key) {
     for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
@@ -55,6 +59,20 @@ void setKeyboardUsed(QWidget* widget, bool used) {
 
 bool keyboardUsed(const QWidget* widget) {
     return lookup(widget, keyboardUsedKey).toBool();
+}
+
+void setUpdateNotifier(QWidget* widget, UpdateNotifier* notifier) {
+    UpdateNotifier* before = updateNotifier(widget);
+    widget->setProperty(updateNotifierKey, QVariant::fromValue(QPointer<QObject>(notifier)));
+    if (before != notifier) {
+        notifySubtree(widget);
+    }
+}
+
+UpdateNotifier* updateNotifier(const QWidget* widget) {
+    // A notifier that is gone reads as none.
+    return qobject_cast<UpdateNotifier*>(
+        lookup(widget, updateNotifierKey).value<QPointer<QObject>>().data());
 }
 
 QEvent::Type changeEventType() {

@@ -8,6 +8,8 @@ class QWidget;
 
 namespace vimble {
 
+class UpdateNotifier;
+
 // Values a window sets for everything inside it. A widget reads the value of its nearest
 // ancestor (itself included) that set one, else the default. When a set changes what a subtree
 // reads, every widget of that subtree gets an EnvironmentChange event and is repainted.
@@ -20,6 +22,11 @@ void setColorScheme(QWidget* widget, ColorScheme scheme);
 // Whether the user has worked with the keyboard in this window; false unless set.
 void setKeyboardUsed(QWidget* widget, bool used);
 [[nodiscard]] bool keyboardUsed(const QWidget* widget);
+
+// The source of update offers the app hands to its menu panel; none unless set. The widget does
+// not own it.
+void setUpdateNotifier(QWidget* widget, UpdateNotifier* notifier);
+[[nodiscard]] UpdateNotifier* updateNotifier(const QWidget* widget);
 
 // The event type sent on a change.
 [[nodiscard]] QEvent::Type changeEventType();

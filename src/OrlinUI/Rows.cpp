@@ -2,9 +2,11 @@
 
 #include "OrlinUI/BrandPalette.h"
 #include "OrlinUI/Environment.h"
+#include "OrlinUI/LoginItem.h"
 #include "OrlinUI/PlatformColors.h"
 #include "OrlinUI/Symbols.h"
 #include "OrlinUI/TextBlock.h"
+#include "OrlinUI/ToggleSwitch.h"
 
 #include <QPainter>
 
@@ -114,5 +116,30 @@ SettingRow::SettingRow(QString title, QString symbol, QWidget* control, QWidget*
 ActionRow::ActionRow(QString title, QString symbol, AdaptiveColor color, QWidget* trailing,
                      QWidget* parent)
     : CompactRow(std::move(title), std::move(symbol), std::move(color), trailing, parent) {}
+
+namespace {
+
+ToggleSwitch* loginSwitch(const AdaptiveColor& color) {
+    auto* toggle = new ToggleSwitch(ToggleSwitch::Size::small);
+    toggle->setTint(color);
+    toggle->setAccessibleName(OpenAtLoginRow::tr("Open at Login"));
+    return toggle;
+}
+
+} // namespace
+
+OpenAtLoginRow::OpenAtLoginRow(AdaptiveColor color, QWidget* parent, LoginItem* item)
+    : SettingRow(tr("Open at Login"), QStringLiteral("arrow.up.forward.app"), loginSwitch(color),
+                 parent)
+    , m_switch(findChild<ToggleSwitch*>()) {
+    LoginItem& login = item != nullptr ? *item : LoginItem::shared();
+    m_switch->setChecked(login.enabled());
+    connect(&login, &LoginItem::enabledChanged, m_switch, &ToggleSwitch::setChecked);
+    // A click writes through the item, and the switch then shows what the desktop holds.
+    connect(m_switch, &ToggleSwitch::clicked, this, [this, &login](bool on) {
+        login.setEnabled(on);
+        m_switch->setChecked(login.enabled());
+    });
+}
 
 } // namespace vimble

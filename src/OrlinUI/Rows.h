@@ -57,4 +57,22 @@ public:
               QWidget* parent = nullptr);
 };
 
+class LoginItem;
+class ToggleSwitch;
+
+// "Open at Login" with a small switch bound to the login item: it shows the item's flag and
+// follows changes made anywhere else; flipping it asks the item to register or unregister.
+class OpenAtLoginRow : public SettingRow {
+    Q_OBJECT
+public:
+    // The item defaults to LoginItem::shared().
+    explicit OpenAtLoginRow(AdaptiveColor color, QWidget* parent = nullptr,
+                            LoginItem* item = nullptr);
+
+    [[nodiscard]] ToggleSwitch& toggle() const { return *m_switch; }
+
+private:
+    ToggleSwitch* m_switch;
+};
+
 } // namespace vimble

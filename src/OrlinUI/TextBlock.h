@@ -17,6 +17,8 @@ public:
     enum class Lines { wrap, one };
 
     TextBlock(QString text, QFont font, Lines lines);
+    // Wrapped onto at most maxLines lines, the last one cut with an ellipsis when text is left.
+    TextBlock(QString text, QFont font, int maxLines);
 
     [[nodiscard]] const QString& text() const { return m_text; }
     [[nodiscard]] const QFont& font() const { return m_font; }
@@ -37,6 +39,7 @@ private:
     QString m_text;
     QFont m_font;
     Lines m_lines;
+    int m_maxLines = 0;
 };
 
 } // namespace vimble

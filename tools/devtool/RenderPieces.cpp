@@ -1,5 +1,7 @@
 #include "RenderPieces.h"
 
+#include "SamplePanel.h"
+
 #include "OrlinUI/AppIcon.h"
 #include "OrlinUI/BrandBackground.h"
 #include "OrlinUI/BrandFocus.h"
@@ -9,13 +11,20 @@
 #include "OrlinUI/InlineNotice.h"
 #include "OrlinUI/KeyCapLabels.h"
 #include "OrlinUI/KeyCaps.h"
+#include "OrlinUI/LoginItem.h"
 #include "OrlinUI/NoticeCard.h"
 #include "OrlinUI/OrlinFont.h"
+#include "OrlinUI/OrlinPanel.h"
+#include "OrlinUI/PanelActionRow.h"
+#include "OrlinUI/PanelShortcutKeys.h"
 #include "OrlinUI/PlatformColors.h"
 #include "OrlinUI/PrivacyLine.h"
 #include "OrlinUI/Rows.h"
+#include "OrlinUI/SampleUpdateNotifier.h"
 #include "OrlinUI/Symbols.h"
+#include "OrlinUI/UpdateCard.h"
 #include "Platform/HotKeys/HotKeyDispatching.h"
+#include "Platform/Login/FakeLoginItemService.h"
 #include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimbleCore/CaptureShortcut.h"
 #include "VimblePlatform/VimbleLayout.h"
@@ -240,6 +249,87 @@ private:
     ShortcutSettings m_settings;
     ShortcutEditor* m_editor;
 };
+
+// Renders show the open-at-login switch off, whatever this machine's autostart folder holds.
+LoginItem& renderLoginItem() {
+    static LoginItem* item = new LoginItem(std::make_shared<FakeLoginItemService>());
+    return *item;
+}
+
+std::optional<bool> optionalFlag(const RenderSettings& settings, const QString& name) {
+    if (!settings.has(name)) {
+        return std::nullopt;
+    }
+    return settings.flag(name, false);
+}
+
+QStringList keyList(const RenderSettings& settings) {
+    const QString keys = settings.text(QStringLiteral("keys"), QStringLiteral("Ctrl,Shift,4"));
+    return keys.isEmpty() ? QStringList() : keys.split(QLatin1Char(','));
+}
+
+std::unique_ptr<QWidget> makeShortcutKeys(const RenderSettings& s) {
+    std::optional<QString> placeholder;
+    if (s.has(QStringLiteral("placeholder"))) {
+        placeholder = s.text(QStringLiteral("placeholder"), {});
+    }
+    std::optional<PanelShortcutKeys::Editor> editor;
+    if (s.flag(QStringLiteral("editor"), true)) {
+        editor = PanelShortcutKeys::Editor{QStringLiteral("Capture area"),
+                                           QStringLiteral("Records a new shortcut."),
+                                           QStringLiteral("Change shortcut"), [] {}};
+    }
+    return std::make_unique<PanelShortcutKeys>(keyList(s), placeholder, sampleBrand(),
+                                               s.flag(QStringLiteral("editing"), false),
+                                               s.flag(QStringLiteral("conflict"), false),
+                                               s.flag(QStringLiteral("disabled"), false), editor);
+}
+
+std::unique_ptr<QWidget> makePanelRow(const RenderSettings& s) {
+    PanelActionRow::Options options;
+    options.hovered = optionalFlag(s, QStringLiteral("hovered"));
+    options.isSuggested = s.flag(QStringLiteral("suggested"), false);
+    options.isDisabled = s.flag(QStringLiteral("disabled"), false);
+    if (s.has(QStringLiteral("badge"))) {
+        options.badge = s.text(QStringLiteral("badge"), {});
+    }
+    PanelActionRow::Perform perform;
+    if (s.flag(QStringLiteral("perform"), true)) {
+        perform = [] {};
+    }
+    auto* keys = new PanelShortcutKeys(
+        KeyCapLabels::linux(CaptureShortcut(21, 0x300).displayParts()), std::nullopt, sampleBrand(),
+        false, false, options.isDisabled,
+        PanelShortcutKeys::Editor{QStringLiteral("Capture area"), QString(), QString(), [] {}});
+    return std::make_unique<PanelActionRow>(QStringLiteral("Capture area"),
+                                            QStringLiteral("viewfinder"), sampleBrand(), options,
+                                            perform, keys);
+}
+
+std::unique_ptr<QWidget> makePanel(const RenderSettings& s) {
+    const QString statusName = s.choice(QStringLiteral("status"),
+                                        {QStringLiteral("working"), QStringLiteral("off"),
+                                         QStringLiteral("attention"), QStringLiteral("recording")});
+    const PanelStatus status = panelStatusFromRawValue(statusName).value_or(PanelStatus::working);
+    OrlinPanel::Options options;
+    options.privacy = QStringLiteral("Captures stay on this computer.");
+    options.privacySymbol = QStringLiteral("hand.raised");
+    options.showGuide = [] {};
+    options.showPreferences = [] {};
+    if (s.flag(QStringLiteral("footer-action"), false)) {
+        options.footerAction = sampleFooterAction([] {});
+    }
+    options.loginItem = &renderLoginItem();
+    options.launchArguments = QStringList();
+    const OrlinBrand brand = sampleBrand();
+    auto panel = std::make_unique<OrlinPanel>(brand, sampleStatus(status), status,
+                                              status != PanelStatus::off, options,
+                                              samplePanelContent(
+                                                  brand, [](int) {}, [](int) {}));
+    // The card shows with the sample's offer.
+    Environment::setUpdateNotifier(panel.get(), new SampleUpdateNotifier(panel.get()));
+    return panel;
+}
 
 } // namespace
 
@@ -501,6 +591,42 @@ const QList<RenderPiece>& renderPieces() {
              const QString action = s.choice(QStringLiteral("action"), actions);
              return std::make_unique<ShortcutEditorStage>(
                  fromRawValue<CaptureAction>(action).value_or(CaptureAction::screen));
+         }},
+        {QStringLiteral("panel-row"),
+         {QStringLiteral("hovered"), QStringLiteral("suggested"), QStringLiteral("disabled"),
+          QStringLiteral("perform"), QStringLiteral("badge")},
+         true,
+         nullptr,
+         makePanelRow},
+        {QStringLiteral("shortcut-keys"),
+         {QStringLiteral("keys"), QStringLiteral("placeholder"), QStringLiteral("editing"),
+          QStringLiteral("conflict"), QStringLiteral("disabled"), QStringLiteral("editor")},
+         false,
+         [](const RenderSettings&) { return true; },
+         makeShortcutKeys},
+        {QStringLiteral("panel"),
+         {QStringLiteral("status"), QStringLiteral("footer-action")},
+         false,
+         nullptr,
+         makePanel},
+        {QStringLiteral("update-card"),
+         {},
+         true,
+         nullptr,
+         [](const RenderSettings&) -> std::unique_ptr<QWidget> {
+             return std::make_unique<UpdateCard>(
+                 sampleBrand(),
+                 AvailableUpdate{QStringLiteral("1.3.0"),
+                                 makerDownloadsPage(makerDownloadOrigin())},
+                 [] {});
+         }},
+        {QStringLiteral("login-row"),
+         {},
+         true,
+         nullptr,
+         [](const RenderSettings&) -> std::unique_ptr<QWidget> {
+             return std::make_unique<OpenAtLoginRow>(AdaptiveColor(brandColor), nullptr,
+                                                     &renderLoginItem());
          }},
     };
     return pieces;

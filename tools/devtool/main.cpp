@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication& app = *application;
+    QCoreApplication::setApplicationVersion(QStringLiteral(VIMBLE_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = (widgets ? ownArgs : app.arguments()).mid(1);

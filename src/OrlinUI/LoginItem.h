@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/Login/LoginItemService.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace vimble {
+
+// Whether the app opens at login. The desktop's record is the only truth: `enabled` is a copy of
+// it, read again after every change and on every refresh. Main thread only.
+class LoginItem : public QObject {
+    Q_OBJECT
+public:
+    // The app's one login item over the desktop's autostart entries, made on first use.
+    [[nodiscard]] static LoginItem& shared();
+
+    explicit LoginItem(std::shared_ptr<LoginItemService> service, QObject* parent = nullptr);
+
+    [[nodiscard]] bool enabled() const { return m_enabled; }
+    // Stores the flag without touching the desktop; enabledChanged only on a change.
+    void storeEnabled(bool enabled);
+
+    // What every open-at-login switch does: asks the desktop to register or unregister the app
+    // (a failure is logged, never raised), then reads its state again.
+    void setEnabled(bool on);
+    // Reads the desktop's state again.
+    void refresh();
+
+signals:
+    void enabledChanged(bool enabled);
+
+private:
+    std::shared_ptr<LoginItemService> m_service;
+    bool m_enabled = false;
+};
+
+} // namespace vimble

@@ -1,0 +1,167 @@
+#include "OrlinUI/PanelShortcutKeys.h"
+
+#include "OrlinUI/BrandPalette.h"
+#include "OrlinUI/Environment.h"
+#include "OrlinUI/KeyCaps.h"
+#include "OrlinUI/OrlinFont.h"
+#include "OrlinUI/Symbols.h"
+#include "OrlinUI/TextBlock.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace vimble {
+namespace {
+
+constexpr int padding = 8;
+constexpr int spacing = 4;
+constexpr int leastHeight = 36;
+constexpr int symbolFrame = 12;
+constexpr qreal cornerRadius = 8;
+constexpr qreal markedOpacity = 0.12;
+
+} // namespace
+
+PanelShortcutKeys::PanelShortcutKeys(QStringList keys, std::optional<QString> placeholder,
+                                     OrlinBrand brand, bool isEditing, bool hasConflict,
+                                     bool isDisabled, std::optional<Editor> editor, QWidget* parent)
+    : PlainButton(parent)
+    , m_keys(std::move(keys))
+    , m_placeholder(std::move(placeholder))
+    , m_brand(std::move(brand))
+    , m_isEditing(isEditing)
+    , m_hasConflict(hasConflict)
+    , m_isDisabled(isDisabled)
+    , m_editor(std::move(editor)) {
+    roleFont(this, OrlinFont::detail);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    if (!m_placeholder) {
+        m_caps = new KeyCaps(m_keys, this);
+        m_caps->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The box is the one element assistive technology sees.
+        m_caps->setAccessibleName(QString());
+    }
+    if (m_editor) {
+        setAccessibleName(m_editor->label);
+        setAccessibleDescription(m_editor->hint);
+        setToolTip(m_editor->help);
+        setEnabled(!m_isDisabled);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_editor && m_editor->edit && !m_isDisabled) {
+                m_editor->edit();
+            }
+        });
+    } else {
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(keysText());
+    }
+    if (m_isDisabled) {
+        auto* dim = new QGraphicsOpacityEffect(this);
+        dim->setOpacity(0.5);
+        setGraphicsEffect(dim);
+    }
+}
+
+PanelShortcutKeys::PanelShortcutKeys(QStringList keys, std::optional<QString> placeholder,
+                                     OrlinBrand brand, bool hasConflict, bool isDisabled,
+                                     QWidget* parent)
+    : PanelShortcutKeys(std::move(keys), std::move(placeholder), std::move(brand), false,
+                        hasConflict, isDisabled, std::nullopt, parent) {}
+
+QColor PanelShortcutKeys::tint() const {
+    const ColorScheme scheme = Environment::colorScheme(this);
+    return m_hasConflict ? BrandPalette::warning(scheme) : m_brand.accent(scheme);
+}
+
+std::optional<QString> PanelShortcutKeys::stateSymbol() const {
+    if (m_hasConflict) {
+        return QStringLiteral("exclamationmark.circle");
+    }
+    if (m_isEditing) {
+        return QStringLiteral("pencil");
+    }
+    return std::nullopt;
+}
+
+QString PanelShortcutKeys::keysText() const {
+    return m_placeholder.value_or(m_keys.join(QLatin1Char(' ')));
+}
+
+QSize PanelShortcutKeys::contentSize() const {
+    if (m_placeholder) {
+        const TextBlock text(*m_placeholder, font(), TextBlock::Lines::one);
+        return {static_cast<int>(text.naturalWidth()), static_cast<int>(text.lineHeight())};
+    }
+    return m_caps->sizeHint();
+}
+
+QSize PanelShortcutKeys::sizeHint() const {
+    const QSize content = contentSize();
+    const int symbol = stateSymbol() ? symbolFrame + spacing : 0;
+    return {2 * padding + symbol + content.width(), std::max(leastHeight, content.height())};
+}
+
+PanelShortcutKeys::Geometry PanelShortcutKeys::layOut() const {
+    Geometry geometry;
+    const QSize content = contentSize();
+    const qreal middle = height() / 2.0;
+    qreal x = padding;
+    if (stateSymbol()) {
+        const int side = Symbols::sideFor(font());
+        geometry.symbol = QRectF(x + (symbolFrame - side) / 2.0, middle - side / 2.0, side, side);
+        x += symbolFrame + spacing;
+    }
+    geometry.content =
+        QRectF(x, middle - content.height() / 2.0, content.width(), content.height());
+    return geometry;
+}
+
+QList<LayoutPart> PanelShortcutKeys::layoutParts() const {
+    const Geometry geometry = layOut();
+    QList<LayoutPart> parts;
+    if (stateSymbol()) {
+        parts.append({QStringLiteral("symbol"), geometry.symbol});
+    }
+    parts.append(
+        {m_placeholder ? QStringLiteral("placeholder") : QStringLiteral("caps"), geometry.content});
+    return parts;
+}
+
+void PanelShortcutKeys::resizeEvent(QResizeEvent*) {
+    if (m_caps != nullptr) {
+        m_caps->setGeometry(layOut().content.toAlignedRect());
+    }
+}
+
+void PanelShortcutKeys::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme scheme = Environment::colorScheme(this);
+    const Geometry geometry = layOut();
+    if (isMarked()) {
+        QColor fill = tint();
+        fill.setAlphaF(static_cast<float>(markedOpacity));
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.fillPath(box, fill);
+        // The line lies inside the edge.
+        QPainterPath border;
+        border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
+                              cornerRadius - 0.5);
+        painter.strokePath(border, QPen(tint(), 1));
+    }
+    if (const auto symbol = stateSymbol()) {
+        Symbols::paint(painter, geometry.symbol, *symbol, tint());
+    }
+    if (m_placeholder) {
+        TextBlock(*m_placeholder, font(), TextBlock::Lines::one)
+            .paint(painter, geometry.content, BrandPalette::secondary().in(scheme));
+    }
+    paintFocusFrame(painter, rect());
+}
+
+} // namespace vimble

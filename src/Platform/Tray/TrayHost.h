@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+
+class QSystemTrayIcon;
+class QTimer;
+
+namespace vimble {
+
+// The frameless window a tray popup lives in: above other windows, off the taskbar, focused
+// while open, closed by a click outside it (that click goes nowhere else, so a click on the
+// tray icon that closes it does not open it again).
+class TrayPopup : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrayPopup(QWidget* parent = nullptr);
+
+    // The popup takes ownership of the content and sizes itself to it.
+    void setContent(QWidget* content);
+    [[nodiscard]] QWidget* content() const { return m_content; }
+
+    // Opens at the origin PopupPlacement gives for the anchor; raises and focuses.
+    void openAt(const std::optional<QRect>& icon, QPoint pointer);
+
+signals:
+    void shown();
+    void hidden();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPointer<QWidget> m_content;
+};
+
+// The app's icon in the desktop's tray (XEmbed under a classic tray host, StatusNotifier where
+// the desktop offers it); a click toggles a popup holding any widget beside the icon.
+class TrayHost : public QObject {
+    Q_OBJECT
+public:
+    TrayHost(const QIcon& icon, const QString& toolTip, QObject* parent = nullptr);
+    ~TrayHost() override;
+
+    // The host takes ownership of the content.
+    void setContent(QWidget* content);
+    [[nodiscard]] TrayPopup& popup() { return *m_popup; }
+
+    void setIcon(const QIcon& icon);
+    // Whether a tray host took the icon.
+    [[nodiscard]] bool isInTray() const;
+    // The icon's place on screen, when the tray tells it.
+    [[nodiscard]] std::optional<QRect> iconGeometry() const;
+
+    void toggle();
+    // Opens the popup under the pointer: for activation without a tray.
+    void showAtPointer();
+    void hide();
+
+signals:
+    // The tray has placed the icon here (once).
+    void iconGeometryKnown(QRect geometry);
+
+private:
+    void pollGeometry();
+
+    QSystemTrayIcon* m_icon;
+    TrayPopup* m_popup;
+    QTimer* m_poll;
+};
+
+} // namespace vimble
