@@ -11,8 +11,9 @@
 
 #include "Platform/Quit/QuitRequest.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPainter>
+#include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -67,7 +68,6 @@ OrlinPanel::OrlinPanel(OrlinBrand brand, QString status, Dot dot, bool isOn, Opt
     quit->setContext(Qt::WidgetWithChildrenShortcut);
     connect(quit, &QShortcut::activated, this, [] { QuitRequest::send(); });
 
-    // Tab runs header, content, card, footer: the order they read in.
     followNotifier();
 }
 
@@ -123,7 +123,14 @@ void OrlinPanel::refreshCard() {
     const std::optional<AvailableUpdate> offer =
         m_followed != nullptr ? m_followed->available() : std::nullopt;
     if (m_card != nullptr && (!offer || m_card->update() != *offer)) {
-        delete m_card;
+        // Keyboard focus on the card stays in the panel, so its keys keep working.
+        if (m_card->isAncestorOf(QApplication::focusWidget())) {
+            setFocus(Qt::OtherFocusReason);
+        }
+        // The card may be going from inside its own button's click.
+        m_stack->removeWidget(m_card);
+        m_card->hide();
+        m_card->deleteLater();
         m_card = nullptr;
     }
     if (offer && m_card == nullptr) {
@@ -134,8 +141,13 @@ void OrlinPanel::refreshCard() {
             }
         });
         m_stack->insertWidget(m_stack->indexOf(m_footer), m_card);
-        // Reached with Tab after the content, before the footer.
         m_card->show();
+        // Tab reaches the card after the content and before the footer, as they read.
+        QWidget* previous = m_card->notNowButton();
+        for (QWidget* button : m_footer->buttons()) {
+            setTabOrder(previous, button);
+            previous = button;
+        }
     }
 }
 

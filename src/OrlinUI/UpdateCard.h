@@ -27,6 +27,8 @@ public:
     [[nodiscard]] const AvailableUpdate& update() const { return m_update; }
     [[nodiscard]] QString title() const;
     [[nodiscard]] static QString message();
+    [[nodiscard]] QPushButton* downloadButton() const { return m_download; }
+    [[nodiscard]] QPushButton* notNowButton() const { return m_notNow; }
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;

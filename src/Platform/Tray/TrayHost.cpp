@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vimble {
 
@@ -19,6 +20,8 @@ TrayPopup::TrayPopup(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    create();
+    windowHandle()->installEventFilter(this);
 }
 
 void TrayPopup::setContent(QWidget* content) {
@@ -32,17 +35,11 @@ void TrayPopup::setContent(QWidget* content) {
 }
 
 void TrayPopup::openAt(const std::optional<QRect>& icon, QPoint pointer) {
-    const QPoint anchor = icon ? icon->center() : pointer;
-    QScreen* screen = QGuiApplication::screenAt(anchor);
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
-    }
+    m_icon = icon;
+    m_pointer = pointer;
     layout()->activate();
     adjustSize();
-    if (screen != nullptr) {
-        move(PopupPlacement::origin(icon, pointer, size(), screen->geometry(),
-                                    screen->availableGeometry()));
-    }
+    place();
     show();
     raise();
     activateWindow();
@@ -51,14 +48,42 @@ void TrayPopup::openAt(const std::optional<QRect>& icon, QPoint pointer) {
     }
 }
 
-void TrayPopup::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    emit shown();
+void TrayPopup::place() {
+    const QPoint anchor = m_icon ? m_icon->center() : m_pointer;
+    QScreen* screen = QGuiApplication::screenAt(anchor);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        move(PopupPlacement::origin(m_icon, m_pointer, size(), screen->geometry(),
+                                    screen->availableGeometry()));
+    }
+}
+
+void TrayPopup::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Content that grows or shrinks while open stays beside the icon.
+    if (isVisible()) {
+        place();
+    }
+}
+
+bool TrayPopup::eventFilter(QObject* watched, QEvent* event) {
+    // Shown once on screen: mapped, holding the pointer and the keyboard.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !m_announced &&
+        windowHandle()->isExposed()) {
+        m_announced = true;
+        emit shown();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TrayPopup::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    emit hidden();
+    if (m_announced) {
+        m_announced = false;
+        emit hidden();
+    }
 }
 
 TrayHost::TrayHost(const QIcon& icon, const QString& toolTip, QObject* parent)
@@ -68,7 +93,8 @@ TrayHost::TrayHost(const QIcon& icon, const QString& toolTip, QObject* parent)
     m_icon->setToolTip(toolTip);
     connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) {
+                // A click soon after the one that closed the popup arrives as a double click.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
                     toggle();
                 }
             });
@@ -106,8 +132,13 @@ std::optional<QRect> TrayHost::iconGeometry() const {
 }
 
 void TrayHost::pollGeometry() {
+    // The icon first sits where it was made; embedded, it moves into the tray and stays. Known
+    // once it has held still for a few polls.
+    constexpr int stillPolls = 3;
     const QRect geometry = iconGeometry().value_or(QRect());
-    if (geometry.isValid()) {
+    m_stillPolls = geometry.isValid() && geometry == m_lastGeometry ? m_stillPolls + 1 : 0;
+    m_lastGeometry = geometry;
+    if (m_stillPolls == stillPolls) {
         m_poll->stop();
         emit iconGeometryKnown(geometry);
     }

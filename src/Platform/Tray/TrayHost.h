@@ -29,15 +29,22 @@ public:
     void openAt(const std::optional<QRect>& icon, QPoint pointer);
 
 signals:
+    // On screen, and gone again.
     void shown();
     void hidden();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void place();
+
     QPointer<QWidget> m_content;
+    std::optional<QRect> m_icon;
+    QPoint m_pointer;
+    bool m_announced = false;
 };
 
 // The app's icon in the desktop's tray (XEmbed under a classic tray host, StatusNotifier where
@@ -73,6 +80,8 @@ private:
     QSystemTrayIcon* m_icon;
     TrayPopup* m_popup;
     QTimer* m_poll;
+    QRect m_lastGeometry;
+    int m_stillPolls = 0;
 };
 
 } // namespace vimble
