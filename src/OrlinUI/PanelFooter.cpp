@@ -105,7 +105,11 @@ bool PanelFooterButton::hitButton(const QPoint& pos) const {
 }
 
 void PanelFooterButton::reportFocus(bool focused) {
-    m_isFocused = focused;
+    // Closing while focused loses focus and leaves the screen: one report says both.
+    if (m_reported == focused) {
+        return;
+    }
+    m_reported = focused;
     if (m_focusChanged) {
         m_focusChanged(focused);
     }
@@ -113,16 +117,19 @@ void PanelFooterButton::reportFocus(bool focused) {
 
 void PanelFooterButton::focusInEvent(QFocusEvent* event) {
     PlainButton::focusInEvent(event);
-    if (!m_isFocused) {
-        reportFocus(true);
-    }
+    reportFocus(true);
 }
 
 void PanelFooterButton::focusOutEvent(QFocusEvent* event) {
     PlainButton::focusOutEvent(event);
-    if (m_isFocused) {
+    if (m_reported == true) {
         reportFocus(false);
     }
+}
+
+void PanelFooterButton::showEvent(QShowEvent* event) {
+    PlainButton::showEvent(event);
+    m_reported.reset();
 }
 
 void PanelFooterButton::hideEvent(QHideEvent* event) {

@@ -43,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void hoverChanged(bool hovered) override;
     [[nodiscard]] bool hitButton(const QPoint& pos) const override;
@@ -56,7 +57,8 @@ private:
     AdaptiveColor m_dotColor;
     std::function<void(bool)> m_focusChanged;
     bool m_isHovered = false;
-    bool m_isFocused = false;
+    // The last value told since the button came on screen.
+    std::optional<bool> m_reported;
 };
 
 // The bottom of the menu panel: a divider, the brand's privacy line and the app's own, then the

@@ -58,6 +58,14 @@ near "editor surface dark" 36 36 38 "$(pixel "$out/editor-dark.png" 2,2)"
 near "recorder outlined in the brand accent" 104 64 232 "$(pixel "$out/editor-light.png" 16,90)"
 near "recorder outlined in the dark accent" 132 96 245 "$(pixel "$out/editor-dark.png" 16,90)"
 expect_status "editor of an unknown action" 2 "$tool" render shortcut-editor --set action=photo "$out/x.png"
+expect_output "panel row parts" "$(printf '%s\n' 'panel-row 336x36' 'action 0,0,190,36' \
+    'icon 11,11,14,14' 'text 40,11,142,14' 'shortcut 202,0,134,36')" \
+    "$tool" render panel-row --set hovered=true "$out/row.png"
+expect_output "keys without an editor read as their placeholder" "label None" \
+    bash -c "'$tool' render shortcut-keys --set editor=false --set placeholder=None '$out/k.png' 2>/dev/null | tail -1"
+expect_output "panel parts" "$(printf '%s\n' 'panel 368x433' 'header 16,16,336,44' \
+    'switch 308,16,44,44' 'content 16,76,336,116' 'update 16,208,336,104' 'footer 16,328,336,89')" \
+    "$tool" render panel "$out/panel.png"
 expect_status "unknown piece" 2 "$tool" render teapot "$out/x.png"
 expect_status "unknown setting" 2 "$tool" render keycaps --set colour=red "$out/x.png"
 expect_status "bad setting value" 2 "$tool" render background --set size=big "$out/x.png"
