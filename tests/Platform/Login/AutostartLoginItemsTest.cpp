@@ -178,7 +178,9 @@ TEST(AutostartLoginItemsTest, TheDesktopLauncherRunsTheProgram) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString marker = root + "/ran";
     const QString program = folder + "/start me";
-    writeFile(program, "#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/../ran\"\n");
+    // The mark appears whole: written aside, then renamed.
+    writeFile(program, "#!/bin/sh\ncd \"$(dirname \"$0\")/..\" && echo \"$#\" > ran.part && "
+                       "mv ran.part ran\n");
     QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     AutostartLoginItems items(setupIn(root, program));
     ASSERT_TRUE(items.registerApp().hasValue());
