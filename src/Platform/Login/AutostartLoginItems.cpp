@@ -51,10 +51,10 @@ LoginItemStatus AutostartLoginItems::status() const {
     }
     const storage::ReadResult read =
         storage::readFile(folder.get(), m_setup.fileName, maxFileBytes);
-    if (read.status != storage::ReadResult::Status::ok) {
+    if (!read) {
         return LoginItemStatus::notRegistered;
     }
-    const auto keys = DesktopEntry::parseMainGroup(read.bytes);
+    const auto keys = DesktopEntry::parseMainGroup(*read);
     if (!keys || keys->value(QStringLiteral("Hidden")) == QLatin1String("true")) {
         return LoginItemStatus::notRegistered;
     }
