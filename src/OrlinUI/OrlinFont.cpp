@@ -97,13 +97,16 @@ QFont font(OrlinFont role, const QFont& body) {
     QFont result = body;
     result.setPixelSize(qRound(bodyPixelSize(body) + style.sizeStep));
     result.setWeight(style.weight);
-    if (role == OrlinFont::readout && !digitsShareOneAdvance(result)) {
-        // A running count must not shift what stands beside it.
+    return role == OrlinFont::readout ? withEvenDigits(result) : result;
+}
+
+QFont withEvenDigits(QFont font) {
+    if (!digitsShareOneAdvance(font)) {
         const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        result.setFamilies(fixed.families().isEmpty() ? QStringList{fixed.family()}
-                                                      : fixed.families());
+        font.setFamilies(fixed.families().isEmpty() ? QStringList{fixed.family()}
+                                                    : fixed.families());
     }
-    return result;
+    return font;
 }
 
 } // namespace vimble::OrlinFonts

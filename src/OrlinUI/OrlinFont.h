@@ -40,6 +40,10 @@ namespace OrlinFonts {
 // title 3 +2, headline +0 semibold, callout -1, caption -3.
 [[nodiscard]] QFont font(OrlinFont role, const QFont& body);
 
+// The font itself when its digits share one advance, else the system's fixed-width family at the
+// same size and weight: a running count must not shift what stands beside it.
+[[nodiscard]] QFont withEvenDigits(QFont font);
+
 } // namespace OrlinFonts
 
 // Sets the role's font on a widget and, through Qt's font propagation, its children.

@@ -1,25 +1,9 @@
 #include "VimbleCapture/AdornmentFonts.h"
 
-#include <QFontDatabase>
-#include <QFontMetricsF>
-
+#include <algorithm>
 #include <cmath>
 
 namespace vimble::AdornmentFonts {
-namespace {
-
-bool digitsShareOneAdvance(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (char digit = '1'; digit <= '9'; ++digit) {
-        if (metrics.horizontalAdvance(QLatin1Char(digit)) != zero) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 QFont font(OrlinFont role, std::optional<double> scale, bool monospacedDigits) {
     QFont result = OrlinFonts::font(role);
@@ -27,12 +11,7 @@ QFont font(OrlinFont role, std::optional<double> scale, bool monospacedDigits) {
         result.setPixelSize(
             std::max(1, static_cast<int>(std::lround(result.pixelSize() * *scale))));
     }
-    if (monospacedDigits && !digitsShareOneAdvance(result)) {
-        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        result.setFamilies(fixed.families().isEmpty() ? QStringList{fixed.family()}
-                                                      : fixed.families());
-    }
-    return result;
+    return monospacedDigits ? OrlinFonts::withEvenDigits(result) : result;
 }
 
 } // namespace vimble::AdornmentFonts

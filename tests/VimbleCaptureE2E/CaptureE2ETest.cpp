@@ -5,6 +5,7 @@
 #include "VimbleCapture/FakeScreenPermission.h"
 #include "VimblePlatform/CaptureNotice.h"
 #include "VimblePlatform/ScreenLookup.h"
+#include "support/EventLoopWait.h"
 
 #include "Platform/Async/BlockingWait.h"
 #include "Platform/X11/X11Grabber.h"
@@ -28,18 +29,6 @@ constexpr QRgb kRoot = 0xFF336699;
 constexpr QRgb kWindow = 0xFFCC2020;
 constexpr QRgb kCover = 0xFF20A040;
 constexpr QRgb kOurs = 0xFFF0E000;
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The colour the whole area has, or none when it holds more than one.
 std::optional<QRgb> solidColour(const QImage& image, const QRect& area) {

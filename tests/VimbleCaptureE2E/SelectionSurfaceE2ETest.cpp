@@ -4,6 +4,7 @@
 #include "VimbleCapture/FakeSelectionPicking.h"
 #include "VimbleCapture/SelectionSurface.h"
 #include "VimblePlatform/ScreenLookup.h"
+#include "support/EventLoopWait.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -14,18 +15,6 @@
 
 namespace vimble::test {
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 void xdotool(const QStringList& args) {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)

@@ -2,6 +2,7 @@
 
 #include "VimblePlatform/CaptureNotice.h"
 #include "VimblePlatform/ScreenLookup.h"
+#include "support/EventLoopWait.h"
 
 #include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimbleFiles/SaveLocation.h"
@@ -20,18 +21,6 @@
 
 namespace vimble::test {
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QString shownText() {
     const auto* label = CaptureNotice::window()->findChild<QLabel*>();

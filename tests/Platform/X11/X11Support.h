@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/X11/XcbConnection.h"
+#include "support/EventLoopWait.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -14,20 +15,6 @@
 #include <functional>
 
 namespace vimble::test {
-
-// Runs the event loop until the condition holds or the time is up. The limit is generous: it
-// only matters when the condition never comes, and a loaded machine can be slow.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Lets the event loop run for a while, so late events have a chance to arrive.
 inline void settle(int ms) {
