@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <system_error>
 
@@ -53,10 +52,8 @@ QString baseName(const QString& fileName) {
 
 // Makes the folder with its parents and opens it; an existing folder is left as it is.
 CaptureStoreResult<files::UniqueFd> openStoreFolder(const QString& path) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path.toStdString()), error);
-    if (error) {
-        return FileSystemError{error.value()};
+    if (auto made = files::createFolders(path); !made) {
+        return FileSystemError{made.error().value()};
     }
     struct stat info {};
     if (::stat(native(path).constData(), &info) != 0) {

@@ -1,9 +1,9 @@
 #include "VimbleFiles/SaveLocation.h"
 
+#include "Platform/Files/PlatformFiles.h"
+
 #include <QDesktopServices>
 #include <QDir>
-
-#include <filesystem>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -123,11 +123,7 @@ void SaveLocation::resetToDefault() {
 void SaveLocation::openFolder() {
     const auto lease = acquireAccess();
     const std::shared_ptr<FolderAccess>* access = lease ? &lease.value() : nullptr;
-    std::error_code error;
-    if (access != nullptr) {
-        std::filesystem::create_directories((*access)->url().toLocalFile().toStdString(), error);
-    }
-    if (access == nullptr || error) {
+    if (access == nullptr || !files::createFolders((*access)->url().toLocalFile())) {
         setError(openFailedText());
         return;
     }
@@ -164,10 +160,8 @@ std::shared_ptr<FolderAccess> SaveLocation::currentAccess() const {
 }
 
 Result<std::shared_ptr<FolderAccess>, std::error_code> SaveLocation::defaultAccess() const {
-    std::error_code error;
-    std::filesystem::create_directories(cleanPath(m_defaultURL).toStdString(), error);
-    if (error) {
-        return error;
+    if (auto made = files::createFolders(cleanPath(m_defaultURL)); !made) {
+        return made.error();
     }
     return FolderAccess::forFolder(m_defaultURL);
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <filesystem>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,6 +136,17 @@ std::error_code syncDescriptor(int fd) {
 
 UniqueFd openFolder(const QByteArray& path) {
     return UniqueFd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+Result<void, std::error_code> createFolders(const QString& path) {
+    const QByteArray encoded = encodedPath(path);
+    std::error_code error;
+    std::filesystem::create_directories(
+        std::filesystem::path(std::string(encoded.constData(), encoded.size())), error);
+    if (error) {
+        return failure(error);
+    }
+    return {};
 }
 
 QByteArray encodedPath(const QString& path) {

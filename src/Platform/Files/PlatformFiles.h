@@ -69,6 +69,9 @@ std::error_code syncDescriptor(int fd);
 // Opens a folder to work under (following links in the path, so that a chosen folder may be one).
 [[nodiscard]] UniqueFd openFolder(const QByteArray& path);
 
+// Makes the folder and any missing parents; success when it is already a folder.
+[[nodiscard]] Result<void, std::error_code> createFolders(const QString& path);
+
 // A path as the file system spells it: the one conversion of a path to bytes.
 [[nodiscard]] QByteArray encodedPath(const QString& path);
 

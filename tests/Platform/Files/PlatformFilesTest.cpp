@@ -111,5 +111,18 @@ TEST(PlatformFilesTest, RemoveTreeRemovesEverythingButNeverFollowsALink) {
     EXPECT_TRUE(removeTree(fd.get(), "missing"));
 }
 
+TEST(PlatformFilesTest, CreateFoldersMakesParentsAndRefusesAFileInTheWay) {
+    const fs::path parent = test::makeTempDir("folders");
+    const fs::path nested = parent / "Pictures" / "Screenshots ä";
+    EXPECT_TRUE(createFolders(QString::fromStdString(nested.string())));
+    EXPECT_TRUE(fs::is_directory(nested));
+    EXPECT_TRUE(createFolders(QString::fromStdString(nested.string()))) << "already there";
+
+    std::ofstream(parent / "file") << "x";
+    const auto blocked = createFolders(QString::fromStdString((parent / "file" / "sub").string()));
+    ASSERT_FALSE(blocked);
+    EXPECT_TRUE(blocked.error());
+}
+
 } // namespace
 } // namespace vimble::files
