@@ -45,9 +45,19 @@ void ChoiceMenu::setSelection(const QVariant& selection) {
     emit selectionChanged(m_selection);
 }
 
+void ChoiceMenu::setAccessibleTitle(const QString& title) {
+    m_accessibleTitle = title;
+    refresh();
+}
+
 void ChoiceMenu::refresh() {
     setText(literal(m_label(m_selection)));
-    setAccessibleName(m_label(m_selection));
+    if (m_accessibleTitle.isEmpty()) {
+        setAccessibleName(m_label(m_selection));
+    } else {
+        setAccessibleName(m_accessibleTitle);
+        setAccessibleDescription(m_label(m_selection));
+    }
     // An exclusive group cannot uncheck its last item by itself.
     m_group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (QAction* action : m_group->actions()) {

@@ -21,6 +21,9 @@ public:
     [[nodiscard]] const QVariant& selection() const { return m_selection; }
     [[nodiscard]] const QVariantList& options() const { return m_options; }
     void setSelection(const QVariant& selection);
+    // Names the menu for assistive technology by what it sets; the chosen option's label is then
+    // its description. Without a title the label is its name.
+    void setAccessibleTitle(const QString& title);
 
 signals:
     // The user picked an option (or setSelection changed it).
@@ -32,6 +35,7 @@ private:
     QVariantList m_options;
     QVariant m_selection;
     Label m_label;
+    QString m_accessibleTitle;
     QActionGroup* m_group;
 };
 

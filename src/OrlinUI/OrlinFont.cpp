@@ -1,5 +1,7 @@
 #include "OrlinUI/OrlinFont.h"
 
+#include "OrlinUI/Environment.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -107,6 +109,18 @@ QFont withEvenDigits(QFont font) {
                                                     : fixed.families());
     }
     return font;
+}
+
+QFont font(OrlinFont role, TextSize size) {
+    QFont result = font(role);
+    if (size != TextSize::large) {
+        result.setPixelSize(qRound(result.pixelSize() * textScale(size)));
+    }
+    return result;
+}
+
+QFont font(OrlinFont role, const QWidget* widget) {
+    return font(role, Environment::textSize(widget));
 }
 
 } // namespace vimble::OrlinFonts

@@ -1,5 +1,7 @@
 #include "OrlinUI/PlainButton.h"
 
+#include "OrlinUI/Environment.h"
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -39,7 +41,7 @@ void PlainButton::hoverChanged(bool) {
 }
 
 void PlainButton::paintFocusFrame(QPainter& painter, const QRect& rect) const {
-    if (!hasFocus()) {
+    if (!hasFocus() || Environment::kitFocusOnly(this)) {
         return;
     }
     QStyleOptionFocusRect option;

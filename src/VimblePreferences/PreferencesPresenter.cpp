@@ -1,0 +1,37 @@
+#include "VimblePreferences/PreferencesPresenter.h"
+
+#include "OrlinUI/LoginItem.h"
+#include "OrlinUI/PreferencesWindow.h"
+
+#include <QCoreApplication>
+
+namespace vimble::PreferencesPresenter {
+namespace {
+
+QString title() {
+    return QCoreApplication::translate("PreferencesView", "Preferences");
+}
+
+FixedWindowContentBuilder builder(PreferencesStore& model, PreferencesBusyTest busy,
+                                  PreferencesView::Options options) {
+    return [&model, busy = std::move(busy), options = std::move(options)](
+               const FixedWindowSizeReport&) -> QWidget* {
+        return new PreferencesView(model, busy, options);
+    };
+}
+
+} // namespace
+
+void present(PreferencesStore& model, PreferencesBusyTest busy, PreferencesView::Options options) {
+    (options.loginItem != nullptr ? *options.loginItem : LoginItem::shared()).refresh();
+    PreferencesWindow::show(title(), false, [] {},
+                            builder(model, std::move(busy), std::move(options)));
+}
+
+QWidget* window(PreferencesStore& model, PreferencesBusyTest busy,
+                PreferencesView::Options options) {
+    return PreferencesWindow::window(title(), false, [] {},
+                                     builder(model, std::move(busy), std::move(options)));
+}
+
+} // namespace vimble::PreferencesPresenter
