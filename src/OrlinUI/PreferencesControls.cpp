@@ -233,17 +233,31 @@ PreferencesField::PreferencesField(int width, OrlinFont role, QWidget* parent)
 bool PreferencesField::event(QEvent* event) {
     if (event->type() == Environment::changeEventType() || event->type() == QEvent::Polish ||
         event->type() == QEvent::ParentChange) {
-        setFont(OrlinFonts::font(m_role, this));
-        QPalette colors = palette();
-        const ColorScheme scheme = Environment::colorScheme(this);
-        colors.setColor(QPalette::Text, PlatformColors::primary().in(scheme));
-        colors.setColor(QPalette::PlaceholderText, BrandPalette::secondary().in(scheme));
-        setPalette(colors);
+        syncLook();
     }
     return QLineEdit::event(event);
 }
 
+void PreferencesField::syncLook() {
+    const QFont font = OrlinFonts::font(m_role, this);
+    if (this->font() != font) {
+        setFont(font);
+    }
+    const ColorScheme scheme = Environment::colorScheme(this);
+    const QColor text = PlatformColors::primary().in(scheme);
+    const QColor placeholder = BrandPalette::secondary().in(scheme);
+    if (palette().color(QPalette::Text) != text ||
+        palette().color(QPalette::PlaceholderText) != placeholder) {
+        QPalette colors = palette();
+        colors.setColor(QPalette::Text, text);
+        colors.setColor(QPalette::PlaceholderText, placeholder);
+        setPalette(colors);
+    }
+}
+
 void PreferencesField::paintEvent(QPaintEvent* event) {
+    // The scheme can change above the field without telling it (a new parent's subtree).
+    syncLook();
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -95,6 +95,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void syncLook();
+
     OrlinFont m_role;
 };
 

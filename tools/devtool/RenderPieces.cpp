@@ -418,8 +418,21 @@ QList<LayoutPart> partsOf(const QWidget& piece) {
     return {};
 }
 
+namespace {
+
+QList<RenderPiece>& registeredPieces() {
+    static QList<RenderPiece> pieces;
+    return pieces;
+}
+
+} // namespace
+
+RenderPieceRegistration::RenderPieceRegistration(RenderPiece piece) {
+    registeredPieces().append(std::move(piece));
+}
+
 const QList<RenderPiece>& renderPieces() {
-    static const QList<RenderPiece> pieces{
+    static const QList<RenderPiece> pieces = QList<RenderPiece>{
         {QStringLiteral("background"),
          {QStringLiteral("brand"), QStringLiteral("size")},
          false,
@@ -628,7 +641,7 @@ const QList<RenderPiece>& renderPieces() {
              return std::make_unique<OpenAtLoginRow>(AdaptiveColor(brandColor), nullptr,
                                                      &renderLoginItem());
          }},
-    };
+    } + registeredPieces();
     return pieces;
 }
 

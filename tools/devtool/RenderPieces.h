@@ -52,6 +52,11 @@ struct RenderPiece {
 
 [[nodiscard]] const QList<RenderPiece>& renderPieces();
 
+// Adds pieces kept in files of their own: static const RenderPieceRegistration r{{...}};
+struct RenderPieceRegistration {
+    explicit RenderPieceRegistration(RenderPiece piece);
+};
+
 // The layout parts of a built piece, in its own points.
 [[nodiscard]] QList<LayoutPart> partsOf(const QWidget& piece);
 
