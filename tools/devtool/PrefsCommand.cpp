@@ -2,14 +2,10 @@
 // (XDG_CONFIG_HOME) and the sync folder (VIMBLE_SYNC_DIR), wired as the application wires it.
 
 #include "DevCommand.h"
+#include "PreferencesStack.h"
 
-#include "OrlinPreferences/PreferenceSync.h"
 #include "Platform/Storage/FileUserDefaults.h"
-#include "Platform/Storage/FolderKeyValueStore.h"
-#include "VimblePreferences/CloudPreferencesPersistence.h"
 #include "VimblePreferences/PreferencesStore.h"
-#include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
-#include "VimbleShortcuts/ShortcutSettings.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -19,29 +15,6 @@
 
 namespace vimble::devtool {
 namespace {
-
-std::set<QString> syncedKeysWithShortcuts() {
-    std::set<QString> keys = CloudPreferencesPersistence::syncedKeys();
-    keys.merge(ShortcutSettings::cloudKeys());
-    return keys;
-}
-
-struct Stack {
-    explicit Stack(std::unique_ptr<FileUserDefaults> openedDefaults)
-        : defaults(std::move(openedDefaults))
-        , store(FolderKeyValueStore::Options::fromEnvironment())
-        , sync(PreferenceSync::create(*defaults, store, syncedKeysWithShortcuts()))
-        , plain(*defaults)
-        , cloud(plain, *sync)
-        , preferences(cloud, nullptr) {}
-
-    std::unique_ptr<FileUserDefaults> defaults;
-    FolderKeyValueStore store;
-    std::unique_ptr<PreferenceSync> sync;
-    UserDefaultsPreferencesPersistence plain;
-    CloudPreferencesPersistence cloud;
-    PreferencesStore preferences;
-};
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -193,7 +166,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "prefs: cannot open the user defaults\n";
         return 1;
     }
-    Stack stack(std::move(defaults));
+    PreferencesStack stack(std::move(defaults));
     PreferencesStore& store = stack.preferences;
 
     if (verb == QLatin1String("get")) {
