@@ -45,6 +45,7 @@ public:
     BrandFocusRing(QWidget* control, FocusRingShape shape);
 
     [[nodiscard]] bool isOn() const { return m_on; }
+    [[nodiscard]] QWidget* control() const { return m_control; }
     // Shows or hides the ring whatever the focus; followFocus goes back to the default.
     void setOn(bool on);
     void followFocus();

@@ -9,6 +9,7 @@
 #include "OrlinUI/TextBlock.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -44,6 +45,16 @@ PreferencesChrome::PreferencesChrome(OrlinBrand brand, int width, QWidget* conte
 
 PreferencesChrome::~PreferencesChrome() {
     m_keys->stop();
+}
+
+int PreferencesChrome::heightForWidth(int width) const {
+    const QLayout* frame = layout();
+    return frame->hasHeightForWidth() ? frame->totalHeightForWidth(width)
+                                      : frame->totalSizeHint().height();
+}
+
+QSize PreferencesChrome::sizeHint() const {
+    return {minimumWidth(), heightForWidth(minimumWidth())};
 }
 
 QList<LayoutPart> PreferencesChrome::layoutParts() const {
@@ -199,7 +210,7 @@ QWidget* column() {
 } // namespace
 
 PreferencesLayout::PreferencesLayout(OrlinBrand brand, const QString& title, QWidget* parent)
-    : PreferencesChrome(std::move(brand), width, column(), parent)
+    : PreferencesChrome(std::move(brand), pageWidth, column(), parent)
     , m_header(new PreferencesHeader(title, true)) {
     content()->layout()->addWidget(m_header);
 }

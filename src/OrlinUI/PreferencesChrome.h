@@ -31,6 +31,9 @@ public:
     [[nodiscard]] const BrandFocusSession& session() const { return m_session; }
     [[nodiscard]] const KeyboardUseMonitor& monitor() const { return *m_keys; }
 
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QList<LayoutPart> layoutParts() const override;
 
 protected:
@@ -90,8 +93,8 @@ private:
 class PreferencesLayout : public PreferencesChrome {
     Q_OBJECT
 public:
-    static constexpr int width = 560;
-    static constexpr int columnWidth = width - 2 * inset;
+    static constexpr int pageWidth = 560;
+    static constexpr int columnWidth = pageWidth - 2 * inset;
 
     PreferencesLayout(OrlinBrand brand, const QString& title, QWidget* parent = nullptr);
 

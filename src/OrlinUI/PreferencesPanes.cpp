@@ -148,7 +148,7 @@ QWidget* paneColumns() {
 
 PreferencesPaneLayout::PreferencesPaneLayout(OrlinBrand brand, QList<PreferencesPane> panes,
                                              QString selection, Content content, QWidget* parent)
-    : PreferencesChrome(brand, width, paneColumns(), parent)
+    : PreferencesChrome(brand, pageWidth, paneColumns(), parent)
     , m_panes(panes)
     , m_content(std::move(content)) {
     auto* columns = static_cast<QHBoxLayout*>(this->content()->layout());

@@ -83,7 +83,7 @@ private:
 class PreferencesPaneLayout : public PreferencesChrome {
     Q_OBJECT
 public:
-    static constexpr int width = 768;
+    static constexpr int pageWidth = 768;
     static constexpr int sidebarWidth = 176;
     static constexpr int detailWidth = 496;
 
