@@ -109,8 +109,8 @@ TextSize textSize(const QWidget* widget) {
 
 void setTint(QWidget* widget, std::optional<AdaptiveColor> tint) {
     storeValue(widget, tintKey,
-               tint ? QVariant::fromValue(QList<QColor>{tint->in(ColorScheme::light),
-                                                        tint->in(ColorScheme::dark)})
+               tint ? QVariant::fromValue(
+                          QList<QColor>{tint->in(ColorScheme::light), tint->in(ColorScheme::dark)})
                     : QVariant());
 }
 

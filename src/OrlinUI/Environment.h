@@ -14,8 +14,14 @@ class UpdateNotifier;
 
 // The reader's text size: the desktop's large default, or one of five accessibility sizes that
 // scale every text role further.
-enum class TextSize { large, accessibility1, accessibility2, accessibility3, accessibility4,
-                      accessibility5 };
+enum class TextSize {
+    large,
+    accessibility1,
+    accessibility2,
+    accessibility3,
+    accessibility4,
+    accessibility5
+};
 
 [[nodiscard]] QString rawValue(TextSize size);
 [[nodiscard]] std::optional<TextSize> textSizeFromRawValue(const QString& raw);

@@ -92,8 +92,7 @@ protected:
             event->accept();
             return;
         }
-        if (m_closesWithCommandW && event->key() == Qt::Key_W &&
-            modifiers == Qt::ControlModifier) {
+        if (m_closesWithCommandW && event->key() == Qt::Key_W && modifiers == Qt::ControlModifier) {
             close();
             event->accept();
             return;
@@ -311,8 +310,7 @@ QWidget* FixedWindow::makeWindow(const QString& title, int width, std::function<
         }
     };
     QWidget* built = content(m_options.scrollsContent ? FixedWindowSizeReport() : report);
-    auto* root =
-        new FixedWindowContent(built, width, m_options.scrollsContent, report, native);
+    auto* root = new FixedWindowContent(built, width, m_options.scrollsContent, report, native);
     native->setRoot(root);
     native->setFixedSize(width, initialHeight);
     root->setGeometry(native->rect());
@@ -379,15 +377,16 @@ void FixedWindow::resize(QSizeF size) {
     const QMargins margins = frameMargins(*m_window);
     const int contentWidth = static_cast<int>(std::ceil(size.width()));
     const int contentHeight = static_cast<int>(std::min<double>(cap, stepped));
-    const int newWidth =
-        std::min(visible.width(), contentWidth + margins.left() + margins.right());
+    const int newWidth = std::min(visible.width(), contentWidth + margins.left() + margins.right());
     const int newHeight =
         std::min(visible.height(), contentHeight + margins.top() + margins.bottom());
     const QRect frame = m_window->frameGeometry();
-    double y = m_options.anchorsTop ? frame.top() : frame.top() + frame.height() * 0.5 - newHeight * 0.5;
+    double y =
+        m_options.anchorsTop ? frame.top() : frame.top() + frame.height() * 0.5 - newHeight * 0.5;
     double x = frame.left() + frame.width() * 0.5 - newWidth * 0.5;
     // Where both bounds conflict the lower (left, top) wins.
-    x = std::max<double>(visible.left(), std::min<double>(visible.left() + visible.width() - newWidth, x));
+    x = std::max<double>(visible.left(),
+                         std::min<double>(visible.left() + visible.width() - newWidth, x));
     y = std::max<double>(visible.top(),
                          std::min<double>(visible.top() + visible.height() - newHeight, y));
     const QRect target(roundPoint(x), roundPoint(y), newWidth, newHeight);

@@ -24,8 +24,7 @@ constexpr int columnSpacing = 32;
 
 } // namespace
 
-PreferencesChrome::PreferencesChrome(OrlinBrand brand, int width, QWidget* content,
-                                     QWidget* parent)
+PreferencesChrome::PreferencesChrome(OrlinBrand brand, int width, QWidget* content, QWidget* parent)
     : QWidget(parent)
     , m_brand(std::move(brand))
     , m_content(content)
@@ -66,8 +65,8 @@ QList<LayoutPart> PreferencesChrome::layoutParts() const {
 }
 
 void PreferencesChrome::applyTint() {
-    Environment::setTint(this, AdaptiveColor(m_brand.accent(ColorScheme::light),
-                                             m_brand.accent(ColorScheme::dark)));
+    Environment::setTint(
+        this, AdaptiveColor(m_brand.accent(ColorScheme::light), m_brand.accent(ColorScheme::dark)));
 }
 
 void PreferencesChrome::setKeyboardUsed(bool used) {

@@ -84,8 +84,9 @@ QSize menuSize(const QWidget* widget, const QString& text, std::optional<int> ma
     if (maxLabelWidth) {
         textWidth = std::min<qreal>(textWidth, *maxLabelWidth);
     }
-    const int height = std::max(PreferencesMenuButton::controlHeight,
-                                static_cast<int>(std::ceil(QFontMetricsF(supportFont(widget)).height())) + 8);
+    const int height =
+        std::max(PreferencesMenuButton::controlHeight,
+                 static_cast<int>(std::ceil(QFontMetricsF(supportFont(widget)).height())) + 8);
     return {static_cast<int>(std::ceil(textWidth)) + 2 * paddingX + chevronGap + chevronWidth,
             height};
 }
@@ -102,10 +103,9 @@ void paintMenu(QPainter& painter, const QWidget& widget, const QString& shown, b
     painter.setFont(supportFont(&widget));
     painter.setPen(PlatformColors::primary().in(scheme));
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shown);
-    paintChevrons(painter,
-                  QRectF(widget.width() - paddingX - chevronWidth, 0, chevronWidth,
-                         widget.height()),
-                  BrandPalette::secondary().in(scheme));
+    paintChevrons(
+        painter, QRectF(widget.width() - paddingX - chevronWidth, 0, chevronWidth, widget.height()),
+        BrandPalette::secondary().in(scheme));
 }
 
 } // namespace

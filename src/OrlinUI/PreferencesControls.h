@@ -71,7 +71,9 @@ class PreferencesSymbolButton : public PlainButton {
 public:
     PreferencesSymbolButton(QString symbol, const QString& help, QWidget* parent = nullptr);
 
-    [[nodiscard]] QSize sizeHint() const override { return {PreferencesMenuButton::controlHeight, PreferencesMenuButton::controlHeight}; }
+    [[nodiscard]] QSize sizeHint() const override {
+        return {PreferencesMenuButton::controlHeight, PreferencesMenuButton::controlHeight};
+    }
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:

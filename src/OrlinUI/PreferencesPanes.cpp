@@ -54,8 +54,7 @@ QColor PreferencesPaneRow::symbolColor(ColorScheme scheme) const {
 }
 
 QFont PreferencesPaneRow::titleFont() const {
-    QFont font =
-        OrlinFonts::font(m_selected ? OrlinFont::textSemibold : OrlinFont::text, this);
+    QFont font = OrlinFonts::font(m_selected ? OrlinFont::textSemibold : OrlinFont::text, this);
     const qreal room = width() - 2 * rowPadding - symbolFrame - labelSpacing;
     const qreal natural = QFontMetricsF(font).horizontalAdvance(m_pane.title);
     if (natural > room && room > 0) {
@@ -82,10 +81,10 @@ void PreferencesPaneRow::paintEvent(QPaintEvent*) {
     }
     const QFont font = titleFont();
     const int side = Symbols::sideFor(font);
-    Symbols::paint(painter,
-                   QRectF(rowPadding + (symbolFrame - side) / 2.0, (height() - side) / 2.0, side,
-                          side),
-                   m_pane.symbol, symbolColor(scheme));
+    Symbols::paint(
+        painter,
+        QRectF(rowPadding + (symbolFrame - side) / 2.0, (height() - side) / 2.0, side, side),
+        m_pane.symbol, symbolColor(scheme));
     const QRectF title(rowPadding + symbolFrame + labelSpacing, 0,
                        width() - 2 * rowPadding - symbolFrame - labelSpacing, height());
     painter.setFont(font);
@@ -103,8 +102,8 @@ PreferencesPaneList::PreferencesPaneList(QList<PreferencesPane> panes, OrlinBran
     stack->setSpacing(listSpacing);
     for (PreferencesPane& pane : panes) {
         if (pane.section) {
-            auto* heading = new RoleText(*pane.section, OrlinFont::support,
-                                         BrandPalette::secondary(), this);
+            auto* heading =
+                new RoleText(*pane.section, OrlinFont::support, BrandPalette::secondary(), this);
             heading->setAccessibleDescription(tr("Heading"));
             auto* padded = new QWidget(this);
             auto* box = new QVBoxLayout(padded);
@@ -201,15 +200,13 @@ void PreferencesPaneLayout::showSelection() {
 
 QList<LayoutPart> PreferencesPaneLayout::layoutParts() const {
     const QPoint origin = content()->pos();
-    QList<LayoutPart> parts{{QStringLiteral("sidebar"),
-                             QRectF(m_sidebar->geometry().translated(origin))},
-                            {QStringLiteral("header"),
-                             QRectF(m_header->geometry().translated(
-                                 m_header->parentWidget()->pos() + origin))}};
+    QList<LayoutPart> parts{
+        {QStringLiteral("sidebar"), QRectF(m_sidebar->geometry().translated(origin))},
+        {QStringLiteral("header"),
+         QRectF(m_header->geometry().translated(m_header->parentWidget()->pos() + origin))}};
     if (m_detail != nullptr) {
-        parts.append({QStringLiteral("content"),
-                      QRectF(m_detail->geometry().translated(m_detail->parentWidget()->pos() +
-                                                             origin))});
+        parts.append({QStringLiteral("content"), QRectF(m_detail->geometry().translated(
+                                                     m_detail->parentWidget()->pos() + origin))});
     }
     return parts;
 }

@@ -93,8 +93,8 @@ QList<LayoutPart> PreferencesGroup::layoutParts() const {
                             {QStringLiteral("card"), QRectF(m_card->geometry())}};
     for (int i = 0; i < m_rows->count(); ++i) {
         if (QWidget* row = m_rows->itemAt(i)->widget(); row != nullptr && !row->isHidden()) {
-            parts.append({QStringLiteral("row"),
-                          QRectF(row->geometry().translated(m_card->pos()))});
+            parts.append(
+                {QStringLiteral("row"), QRectF(row->geometry().translated(m_card->pos()))});
         }
     }
     return parts;
@@ -140,8 +140,7 @@ PreferencesRow::Geometry PreferencesRow::layOut(int width) const {
     const int padding = m_note ? 8 : 4;
     const QSize control = controlSize();
     const bool stacked = isStacked();
-    const qreal labelWidth =
-        stacked ? width : std::max(width - control.width() - sideSpacing, 1);
+    const qreal labelWidth = stacked ? width : std::max(width - control.width() - sideSpacing, 1);
     const qreal titleHeight = wrappedHeight(m_title, font, labelWidth);
     const qreal noteHeight = m_note ? wrappedHeight(*m_note, font, labelWidth) : 0;
     const qreal labelHeight = titleHeight + (m_note ? labelSpacing + noteHeight : 0);
@@ -150,9 +149,9 @@ PreferencesRow::Geometry PreferencesRow::layOut(int width) const {
         const qreal inner = labelHeight + stackedSpacing + control.height();
         geometry.height = std::max(minimumHeight, ceilInt(inner + 2 * padding));
         top = (geometry.height - inner) / 2;
-        geometry.control = QRect(width - control.width(),
-                                 ceilInt(top + labelHeight + stackedSpacing), control.width(),
-                                 control.height());
+        geometry.control =
+            QRect(width - control.width(), ceilInt(top + labelHeight + stackedSpacing),
+                  control.width(), control.height());
     } else {
         const qreal inner = std::max<qreal>(labelHeight, control.height());
         geometry.height = std::max(minimumHeight, ceilInt(inner + 2 * padding));
@@ -173,7 +172,8 @@ int PreferencesRow::heightForWidth(int width) const {
 
 QSize PreferencesRow::sizeHint() const {
     const QFont font = OrlinFonts::font(OrlinFont::support, this);
-    const int text = static_cast<int>(TextBlock(m_title, font, TextBlock::Lines::one).naturalWidth());
+    const int text =
+        static_cast<int>(TextBlock(m_title, font, TextBlock::Lines::one).naturalWidth());
     const int width = isStacked() ? std::max(text, controlSize().width())
                                   : text + sideSpacing + controlSize().width();
     return {width, heightForWidth(width)};
@@ -384,7 +384,8 @@ PreferencesStatusRow::Geometry PreferencesStatusRow::layOut(int width) const {
     if (m_action != nullptr) {
         const QSize action = preferredSize(*m_action);
         y += labelSpacing + actionPadding;
-        geometry.action = QRect(static_cast<int>(left), ceilInt(y), action.width(), action.height());
+        geometry.action =
+            QRect(static_cast<int>(left), ceilInt(y), action.width(), action.height());
         y += action.height();
     }
     const TextBlock firstLine(m_title, title, TextBlock::Lines::one);

@@ -4,8 +4,8 @@ namespace vimble::PreferencesWindow {
 
 FixedWindow& shared() {
     // Never deleted: the window outlives every caller.
-    static FixedWindow* instance = new FixedWindow(
-        {.closesWithCommandW = true, .anchorsTop = true, .scrollsContent = true});
+    static FixedWindow* instance =
+        new FixedWindow({.closesWithCommandW = true, .anchorsTop = true, .scrollsContent = true});
     return *instance;
 }
 

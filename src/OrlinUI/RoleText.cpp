@@ -57,8 +57,8 @@ QSize RoleText::sizeHint() const {
 }
 
 QSize RoleText::minimumSizeHint() const {
-    return {0, static_cast<int>(TextBlock(m_text, roleFontNow(), TextBlock::Lines::wrap)
-                                    .lineHeight())};
+    return {
+        0, static_cast<int>(TextBlock(m_text, roleFontNow(), TextBlock::Lines::wrap).lineHeight())};
 }
 
 bool RoleText::event(QEvent* event) {

@@ -51,7 +51,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const qreal radius = track.height() / 2;
     QPainterPath capsule;
     capsule.addRoundedRect(track, radius, radius);
-    const QColor on = m_tint.value_or(Environment::tint(this).value_or(PlatformColors::accent())).in(scheme);
+    const QColor on =
+        m_tint.value_or(Environment::tint(this).value_or(PlatformColors::accent())).in(scheme);
     QColor off = PlatformColors::primary().in(scheme);
     off.setAlphaF(scheme == ColorScheme::dark ? 0.25f : 0.18f);
     painter.fillPath(capsule, isChecked() ? on : off);

@@ -4,8 +4,8 @@ namespace vimble::WelcomeStepsWindow {
 
 FixedWindow& shared() {
     // Never deleted: the window outlives every caller.
-    static FixedWindow* instance = new FixedWindow(
-        {.closesWithCommandW = true, .anchorsTop = true, .scrollsContent = false});
+    static FixedWindow* instance =
+        new FixedWindow({.closesWithCommandW = true, .anchorsTop = true, .scrollsContent = false});
     return *instance;
 }
 

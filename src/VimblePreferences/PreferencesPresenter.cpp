@@ -14,8 +14,8 @@ QString title() {
 
 FixedWindowContentBuilder builder(PreferencesStore& model, PreferencesBusyTest busy,
                                   PreferencesView::Options options) {
-    return [&model, busy = std::move(busy), options = std::move(options)](
-               const FixedWindowSizeReport&) -> QWidget* {
+    return [&model, busy = std::move(busy),
+            options = std::move(options)](const FixedWindowSizeReport&) -> QWidget* {
         return new PreferencesView(model, busy, options);
     };
 }
@@ -24,14 +24,14 @@ FixedWindowContentBuilder builder(PreferencesStore& model, PreferencesBusyTest b
 
 void present(PreferencesStore& model, PreferencesBusyTest busy, PreferencesView::Options options) {
     (options.loginItem != nullptr ? *options.loginItem : LoginItem::shared()).refresh();
-    PreferencesWindow::show(title(), false, [] {},
-                            builder(model, std::move(busy), std::move(options)));
+    PreferencesWindow::show(
+        title(), false, [] {}, builder(model, std::move(busy), std::move(options)));
 }
 
 QWidget* window(PreferencesStore& model, PreferencesBusyTest busy,
                 PreferencesView::Options options) {
-    return PreferencesWindow::window(title(), false, [] {},
-                                     builder(model, std::move(busy), std::move(options)));
+    return PreferencesWindow::window(
+        title(), false, [] {}, builder(model, std::move(busy), std::move(options)));
 }
 
 } // namespace vimble::PreferencesPresenter

@@ -70,8 +70,8 @@ std::optional<QUrl> PreferencesView::chooseFolderWithDialog(QWidget* parent, con
     return dialog.selectedUrls().first();
 }
 
-PreferencesView::PreferencesView(PreferencesStore& model, PreferencesBusyTest busy,
-                                 Options options, QWidget* parent)
+PreferencesView::PreferencesView(PreferencesStore& model, PreferencesBusyTest busy, Options options,
+                                 QWidget* parent)
     : PreferencesLayout(VimbleLayout::brand(), tr("Preferences"), parent)
     , m_model(model)
     , m_busy(std::move(busy))
@@ -110,9 +110,9 @@ void PreferencesView::buildFiles() {
     for (const ImageFormat format : allCases<ImageFormat>()) {
         formats << rawValue(format);
     }
-    m_format = new PreferencesChoiceMenu(
-        tr("Image format"), formats, rawValue(m_model.format()),
-        [](const QVariant& value) { return value.toString().toUpper(); });
+    m_format =
+        new PreferencesChoiceMenu(tr("Image format"), formats, rawValue(m_model.format()),
+                                  [](const QVariant& value) { return value.toString().toUpper(); });
     group->addRow(new PreferencesRow(tr("Image format"), std::nullopt, true, m_format));
     connect(m_format, &ChoiceMenu::selectionChanged, this, [this](const QVariant& value) {
         if (const auto format = fromRawValue<ImageFormat>(value.toString()); format && !m_writing) {
@@ -220,20 +220,20 @@ void PreferencesView::buildRecording() {
     connect(&m_model, &PreferencesStore::showClicksChanged, m_showClicks,
             &PreferencesToggleRow::setOn);
 
-    m_countdown = new PreferencesChoiceMenu(
-        tr("Countdown"), {qint64(0), qint64(3), qint64(5), qint64(10)}, m_model.countdown(),
-        [](const QVariant& value) {
-            switch (value.toLongLong()) {
-            case 3:
-                return tr("3 seconds");
-            case 5:
-                return tr("5 seconds");
-            case 10:
-                return tr("10 seconds");
-            default:
-                return tr("None");
-            }
-        });
+    m_countdown =
+        new PreferencesChoiceMenu(tr("Countdown"), {qint64(0), qint64(3), qint64(5), qint64(10)},
+                                  m_model.countdown(), [](const QVariant& value) {
+                                      switch (value.toLongLong()) {
+                                      case 3:
+                                          return tr("3 seconds");
+                                      case 5:
+                                          return tr("5 seconds");
+                                      case 10:
+                                          return tr("10 seconds");
+                                      default:
+                                          return tr("None");
+                                      }
+                                  });
     group->addRow(new PreferencesRow(tr("Countdown"), std::nullopt, true, m_countdown));
     connect(m_countdown, &ChoiceMenu::selectionChanged, this, [this](const QVariant& value) {
         if (!m_writing) {

@@ -60,21 +60,22 @@ protected:
     // Where a frame of that size stands centred in the work area.
     QRect centred(const FixedWindow& fixed, int width, int height) const {
         const QRect sized = framed(fixed, 0, 0, width, height);
-        return sized.translated(qRound(frame->left() + frame->width() * 0.5 - sized.width() * 0.5),
-                                qRound(frame->top() + frame->height() * 0.5 -
-                                       sized.height() * 0.5));
+        return sized.translated(
+            qRound(frame->left() + frame->width() * 0.5 - sized.width() * 0.5),
+            qRound(frame->top() + frame->height() * 0.5 - sized.height() * 0.5));
     }
 
     std::optional<QRect> frame = QRect(0, 0, 1280, 800);
     FixedWindowScreens screens;
     FixedWindowSizeReport report;
-    const FixedWindow::Options top{.closesWithCommandW = true, .anchorsTop = true,
-                                   .scrollsContent = false};
+    const FixedWindow::Options top{
+        .closesWithCommandW = true, .anchorsTop = true, .scrollsContent = false};
 };
 
 TEST_F(FixedWindowTest, ReportsInOneTurnCollapseIntoOneResizeWithTheLastSize) {
     auto fixed = make(top);
-    fixed->show(QStringLiteral("Window"), 560, [] {}, content());
+    fixed->show(
+        QStringLiteral("Window"), 560, [] {}, content());
     ASSERT_TRUE(report);
     int resizes = 0;
     struct Filter : QObject {
@@ -106,7 +107,8 @@ class FixedWindowBadReport : public FixedWindowTest,
 
 TEST_P(FixedWindowBadReport, LeavesWindowAndSizeAsTheyWere) {
     auto fixed = make(top);
-    fixed->show(QStringLiteral("Window"), 560, [] {}, content());
+    fixed->show(
+        QStringLiteral("Window"), 560, [] {}, content());
     report(QSizeF(560, 300));
     settle();
     const QRect before = fixed->window()->frameGeometry();
@@ -120,8 +122,10 @@ TEST_P(FixedWindowBadReport, LeavesWindowAndSizeAsTheyWere) {
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 const BadReport kBadReports[] = {
-    {"zero height", QSizeF(560, 0)},    {"negative width", QSizeF(-1, 300)},
-    {"nan height", QSizeF(560, nan)},   {"infinite width", QSizeF(inf, 300)},
+    {"zero height", QSizeF(560, 0)},
+    {"negative width", QSizeF(-1, 300)},
+    {"nan height", QSizeF(560, nan)},
+    {"infinite width", QSizeF(inf, 300)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedWindowBadReport, testing::ValuesIn(kBadReports),
@@ -139,7 +143,8 @@ class FixedWindowHeight : public FixedWindowTest, public testing::WithParamInter
 TEST_P(FixedWindowHeight, StepsToFourAndCapsAgainstTheWorkArea) {
     frame = QRect(0, 0, 1280, GetParam().screenHeight);
     auto fixed = make(top);
-    fixed->show(QStringLiteral("Window"), 560, [] {}, content());
+    fixed->show(
+        QStringLiteral("Window"), 560, [] {}, content());
     fixed->resize(QSizeF(560, GetParam().reported));
     EXPECT_EQ(fixed->window()->height(), GetParam().applied);
     EXPECT_EQ(fixed->window()->width(), 560);
@@ -158,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedWindowHeight, testing::ValuesIn(kHeights), 
 TEST_F(FixedWindowTest, ClampsIntoTheWorkArea) {
     frame = QRect(0, 0, 1280, 800);
     auto fixed = make({.closesWithCommandW = true, .anchorsTop = true, .scrollsContent = false});
-    fixed->show(QStringLiteral("Window"), 560, [] {}, content());
+    fixed->show(
+        QStringLiteral("Window"), 560, [] {}, content());
     fixed->resize(QSizeF(560, 400));
     // Its top edge low on the screen: growing pushes it up until its bottom meets the work area's.
     fixed->window()->move(100, 600);
@@ -176,7 +182,8 @@ TEST_F(FixedWindowTest, ClampsIntoTheWorkArea) {
 
 TEST_F(FixedWindowTest, FirstShowCentresThenTheFirstReportCentresAgain) {
     auto fixed = make(top);
-    fixed->show(QStringLiteral("Window"), 560, [] {}, content());
+    fixed->show(
+        QStringLiteral("Window"), 560, [] {}, content());
     // Centred at its first size (the frame is the window manager's only once it is shown).
     EXPECT_EQ(fixed->window()->size(), QSize(560, 480));
     EXPECT_NEAR(fixed->window()->geometry().center().y(), 400, 3);
@@ -194,7 +201,8 @@ TEST_F(FixedWindowTest, FirstShowCentresThenTheFirstReportCentresAgain) {
     // Shown again: the remembered size first, then centred, and no centring after later reports.
     fixed->close();
     fixed->window()->move(0, 0);
-    fixed->show(QStringLiteral("Window"), 560, [] {}, content());
+    fixed->show(
+        QStringLiteral("Window"), 560, [] {}, content());
     const QRect again = centred(*fixed, 560, 400);
     EXPECT_EQ(fixed->window()->frameGeometry(), again);
     report(QSizeF(560, 200));
@@ -204,7 +212,8 @@ TEST_F(FixedWindowTest, FirstShowCentresThenTheFirstReportCentresAgain) {
 
 TEST_F(FixedWindowTest, CentredWindowKeepsItsMiddleWhenNotAnchoredAtTheTop) {
     auto fixed = make({.closesWithCommandW = true, .anchorsTop = false, .scrollsContent = false});
-    fixed->show(QStringLiteral("Window"), 560, [] {}, content());
+    fixed->show(
+        QStringLiteral("Window"), 560, [] {}, content());
     const QPoint middle = fixed->window()->frameGeometry().center();
     report(QSizeF(560, 300));
     settle();
@@ -216,15 +225,17 @@ TEST_F(FixedWindowTest, ShowingAVisibleWindowOnlyReplacesTheCloseCallback) {
     auto fixed = make(top);
     int firstClosed = 0;
     int secondClosed = 0;
-    fixed->show(QStringLiteral("First"), 560, [&] { ++firstClosed; }, content());
+    fixed->show(
+        QStringLiteral("First"), 560, [&] { ++firstClosed; }, content());
     QWidget* window = fixed->window();
     window->move(40, 50);
     bool built = false;
-    fixed->show(QStringLiteral("Second"), 700, [&] { ++secondClosed; },
-                [&](const FixedWindowSizeReport&) {
-                    built = true;
-                    return new QWidget;
-                });
+    fixed->show(
+        QStringLiteral("Second"), 700, [&] { ++secondClosed; },
+        [&](const FixedWindowSizeReport&) {
+            built = true;
+            return new QWidget;
+        });
     EXPECT_EQ(fixed->window(), window);
     EXPECT_FALSE(built);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("First"));
@@ -239,7 +250,8 @@ TEST_F(FixedWindowTest, ShowingAVisibleWindowOnlyReplacesTheCloseCallback) {
 
 TEST_F(FixedWindowTest, ScreenChangeAppliesTheLastSizeAgainstTheNewScreen) {
     auto fixed = make(top);
-    fixed->show(QStringLiteral("Window"), 560, [] {}, content());
+    fixed->show(
+        QStringLiteral("Window"), 560, [] {}, content());
     QWindow* handle = fixed->window()->windowHandle();
     ASSERT_NE(handle, nullptr);
     const QRect before = fixed->window()->frameGeometry();
@@ -255,13 +267,14 @@ TEST_F(FixedWindowTest, ScreenChangeAppliesTheLastSizeAgainstTheNewScreen) {
 
 TEST_F(FixedWindowTest, ScrollingContentIsMeasuredAndShowsTheBarOnceScrolled) {
     auto fixed = make({.closesWithCommandW = true, .anchorsTop = true, .scrollsContent = true});
-    fixed->show(QStringLiteral("Window"), 560, [] {},
-                [&](const FixedWindowSizeReport& given) {
-                    EXPECT_FALSE(given) << "the window measures scrolling content itself";
-                    auto* tall = new QWidget;
-                    tall->setMinimumSize(560, 2000);
-                    return tall;
-                });
+    fixed->show(
+        QStringLiteral("Window"), 560, [] {},
+        [&](const FixedWindowSizeReport& given) {
+            EXPECT_FALSE(given) << "the window measures scrolling content itself";
+            auto* tall = new QWidget;
+            tall->setMinimumSize(560, 2000);
+            return tall;
+        });
     settle();
     EXPECT_EQ(fixed->contentSize(), QSizeF(560, 2000));
     EXPECT_EQ(fixed->window()->size(), QSize(560, 736));
@@ -281,9 +294,11 @@ TEST_F(FixedWindowTest, ScrollingContentIsMeasuredAndShowsTheBarOnceScrolled) {
 class FixedWindowKeys : public FixedWindowTest {
 protected:
     void showActive(bool closesWithCommandW = true) {
-        fixed = make({.closesWithCommandW = closesWithCommandW, .anchorsTop = true,
-                       .scrollsContent = false});
-        fixed->show(QStringLiteral("Window"), 560, [this] { ++closed; }, content(&field));
+        fixed = make({.closesWithCommandW = closesWithCommandW,
+                      .anchorsTop = true,
+                      .scrollsContent = false});
+        fixed->show(
+            QStringLiteral("Window"), 560, [this] { ++closed; }, content(&field));
         ASSERT_TRUE(QTest::qWaitForWindowActive(fixed->window()));
         field->setFocus();
         ASSERT_TRUE(field->hasFocus());

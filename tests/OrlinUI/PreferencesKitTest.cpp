@@ -128,11 +128,16 @@ TEST_P(ChromeKeys, ModifiersAloneDoNotCount) {
 }
 
 const KeyCase kKeys[] = {
-    {"shift", Qt::Key_Shift, false},       {"control", Qt::Key_Control, false},
-    {"alt", Qt::Key_Alt, false},           {"alt gr", Qt::Key_AltGr, false},
-    {"super", Qt::Key_Super_L, false},     {"meta", Qt::Key_Meta, false},
-    {"caps lock", Qt::Key_CapsLock, false}, {"tab", Qt::Key_Tab, true},
-    {"escape", Qt::Key_Escape, true},      {"letter", Qt::Key_Q, true},
+    {"shift", Qt::Key_Shift, false},
+    {"control", Qt::Key_Control, false},
+    {"alt", Qt::Key_Alt, false},
+    {"alt gr", Qt::Key_AltGr, false},
+    {"super", Qt::Key_Super_L, false},
+    {"meta", Qt::Key_Meta, false},
+    {"caps lock", Qt::Key_CapsLock, false},
+    {"tab", Qt::Key_Tab, true},
+    {"escape", Qt::Key_Escape, true},
+    {"letter", Qt::Key_Q, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChromeKeys, testing::ValuesIn(kKeys), test::caseName);
@@ -201,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RowPadding, testing::ValuesIn(kPaddings), test::
 TEST_F(ChromeTest, RowStacksAtAccessibilitySizesOnly) {
     QWidget stage;
     QWidget* control = block(QSize(100, 28));
-    auto* row = new PreferencesRow(QStringLiteral("Save folder"), QStringLiteral("Where captures go"),
-                                   true, control, &stage);
+    auto* row = new PreferencesRow(QStringLiteral("Save folder"),
+                                   QStringLiteral("Where captures go"), true, control, &stage);
     row->resize(464, row->heightForWidth(464));
     const auto part = [&](const QString& name) {
         for (const LayoutPart& p : row->layoutParts()) {
@@ -244,8 +249,9 @@ TEST_F(ChromeTest, NamedControlCarriesTheTitleAndTheNote) {
 }
 
 TEST_F(ChromeTest, ChoiceMenuShowsASelectionOutsideItsOptions) {
-    PreferencesChoiceMenu menu(QStringLiteral("Countdown"), {0, 3, 5, 10}, 7,
-                               [](const QVariant& v) { return QStringLiteral("%1 s").arg(v.toInt()); });
+    PreferencesChoiceMenu menu(
+        QStringLiteral("Countdown"), {0, 3, 5, 10}, 7,
+        [](const QVariant& v) { return QStringLiteral("%1 s").arg(v.toInt()); });
     EXPECT_EQ(menu.accessibleName(), QStringLiteral("Countdown"));
     EXPECT_EQ(menu.accessibleDescription(), QStringLiteral("7 s"));
     EXPECT_EQ(menu.text(), QStringLiteral("7 s"));

@@ -1,6 +1,6 @@
+#include "VimblePreferences/PreferencesView.h"
 #include "VimblePreferences/PreferencesPresenter.h"
 #include "VimblePreferences/PreferencesStore.h"
-#include "VimblePreferences/PreferencesView.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 
 #include "OrlinUI/LoginItem.h"
@@ -16,9 +16,9 @@
 
 #include <QApplication>
 
-#include <filesystem>
 #include <QMenu>
 #include <QTest>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -39,10 +39,11 @@ protected:
             options.loginItem = &login;
             options.chooseFolder = [this](QWidget*, const QUrl&) { return chosen; };
             m_view = std::make_unique<PreferencesView>(
-                store, PreferencesBusyTest{[this] { return busy; },
-                                           [this](QObject*, std::function<void()> changed) {
-                                               busyChanged = std::move(changed);
-                                           }},
+                store,
+                PreferencesBusyTest{[this] { return busy; },
+                                    [this](QObject*, std::function<void()> changed) {
+                                        busyChanged = std::move(changed);
+                                    }},
                 options);
         }
         return *m_view;
@@ -60,18 +61,19 @@ protected:
         emit menu->aboutToShow();
         QStringList items;
         for (QAction* action : menu->actions()) {
-            items << (action->isSeparator() ? QStringLiteral("-")
-                                            : (action->isChecked() ? QStringLiteral("* ")
-                                                                   : QString()) +
-                                                  action->text());
+            items << (action->isSeparator()
+                          ? QStringLiteral("-")
+                          : (action->isChecked() ? QStringLiteral("* ") : QString()) +
+                                action->text());
         }
         return items;
     }
 
     InMemoryUserDefaults defaults;
     QList<AudioInputDevice> devices;
-    SaveLocation location{defaults, QUrl::fromLocalFile(QString::fromStdString(
-                                        (testHome() / "Pictures" / "Screenshots").string())),
+    SaveLocation location{defaults,
+                          QUrl::fromLocalFile(QString::fromStdString(
+                              (testHome() / "Pictures" / "Screenshots").string())),
                           nullptr};
     UserDefaultsPreferencesPersistence persistence{defaults};
     PreferencesStore store{persistence, &location};
@@ -220,13 +222,25 @@ TEST_P(MicrophoneMenu, MarksExactlyOneItemAndLabelsIt) {
 }
 
 const MicrophoneCase kMicrophones[] = {
-    {"off marks only no microphone", false, "usb", "No microphone",
+    {"off marks only no microphone",
+     false,
+     "usb",
+     "No microphone",
      {"* No microphone", "-", "System default", "USB Mic", "R&&D Mic"}},
-    {"empty id is the system default", true, "", "System default",
+    {"empty id is the system default",
+     true,
+     "",
+     "System default",
      {"No microphone", "-", "* System default", "USB Mic", "R&&D Mic"}},
-    {"connected device", true, "rd", "R&D Mic",
+    {"connected device",
+     true,
+     "rd",
+     "R&D Mic",
      {"No microphone", "-", "System default", "USB Mic", "* R&&D Mic"}},
-    {"gone device keeps its id", true, "unplugged", "System default",
+    {"gone device keeps its id",
+     true,
+     "unplugged",
+     "System default",
      {"No microphone", "-", "* System default", "USB Mic", "R&&D Mic"}},
 };
 

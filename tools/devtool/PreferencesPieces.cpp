@@ -20,8 +20,8 @@
 #include "VimblePreferences/PreferencesView.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace vimble::devtool {
@@ -55,9 +55,9 @@ std::optional<QString> optionalText(const RenderSettings& s, const QString& name
 }
 
 QWidget* sampleControl(const RenderSettings& s) {
-    const QString kind = s.choice(QStringLiteral("control"),
-                                  {QStringLiteral("menu"), QStringLiteral("switch"),
-                                   QStringLiteral("field"), QStringLiteral("button")});
+    const QString kind =
+        s.choice(QStringLiteral("control"), {QStringLiteral("menu"), QStringLiteral("switch"),
+                                             QStringLiteral("field"), QStringLiteral("button")});
     if (kind == QLatin1String("switch")) {
         auto* toggle = new ToggleSwitch;
         toggle->setChecked(true);
@@ -149,8 +149,8 @@ public:
     QList<LayoutPart> layoutParts() const override {
         QList<LayoutPart> parts;
         for (const PreferencesGroup* group : m_view->groups()) {
-            parts.append({QStringLiteral("group"), QRectF(group->geometry().translated(
-                                                       group->parentWidget()->pos()))});
+            parts.append({QStringLiteral("group"),
+                          QRectF(group->geometry().translated(group->parentWidget()->pos()))});
         }
         return parts;
     }
@@ -166,9 +166,9 @@ private:
 QWidget* sampleGroupRows(PreferencesGroup* group) {
     group->addRow(new PreferencesToggleRow(QStringLiteral("Show clicks"), std::nullopt, true));
     auto* menu = new PreferencesChoiceMenu(
-        QStringLiteral("Countdown"), {0, 3, 5, 10}, 3,
-        [](const QVariant& v) {
-            return v.toInt() == 0 ? QStringLiteral("None") : QStringLiteral("%1 seconds").arg(v.toInt());
+        QStringLiteral("Countdown"), {0, 3, 5, 10}, 3, [](const QVariant& v) {
+            return v.toInt() == 0 ? QStringLiteral("None")
+                                  : QStringLiteral("%1 seconds").arg(v.toInt());
         });
     group->addRow(new PreferencesRow(QStringLiteral("Countdown"), std::nullopt, true, menu));
     return group;
@@ -181,7 +181,8 @@ const RenderPieceRegistration fixedContent{
      nullptr,
      [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
          return std::make_unique<FixedContentStage>(
-             s.flag(QStringLiteral("scrolls"), true), s.integer(QStringLiteral("height"), 900, 60, 4000),
+             s.flag(QStringLiteral("scrolls"), true),
+             s.integer(QStringLiteral("height"), 900, 60, 4000),
              s.integer(QStringLiteral("scrolled"), 0, 0, 4000));
      }}};
 
@@ -191,8 +192,8 @@ const RenderPieceRegistration group{
      true,
      nullptr,
      [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-         auto* group = new PreferencesGroup(s.text(QStringLiteral("title"),
-                                                   QStringLiteral("Recording options")));
+         auto* group = new PreferencesGroup(
+             s.text(QStringLiteral("title"), QStringLiteral("Recording options")));
          sampleGroupRows(group);
          return sized(std::unique_ptr<QWidget>(group), s);
      }}};
@@ -252,10 +253,9 @@ const RenderPieceRegistration statusRow{
      true,
      nullptr,
      [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-         const QString status =
-             s.choice(QStringLiteral("status"), {QStringLiteral("good"), QStringLiteral("info"),
-                                                 QStringLiteral("warning"),
-                                                 QStringLiteral("waiting")});
+         const QString status = s.choice(QStringLiteral("status"),
+                                         {QStringLiteral("good"), QStringLiteral("info"),
+                                          QStringLiteral("warning"), QStringLiteral("waiting")});
          const PreferencesStatus value =
              status == QLatin1String("info")      ? PreferencesStatus::info
              : status == QLatin1String("warning") ? PreferencesStatus::warning
@@ -289,8 +289,7 @@ const RenderPieceRegistration choiceMenu{
      [](const RenderSettings&) { return true; },
      [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
          QVariantList options;
-         const QString list =
-             s.text(QStringLiteral("options"), QStringLiteral("WEBP,JPEG,PNG"));
+         const QString list = s.text(QStringLiteral("options"), QStringLiteral("WEBP,JPEG,PNG"));
          for (const QString& option : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
              options << option;
          }
@@ -306,10 +305,10 @@ const RenderPieceRegistration field{
      false,
      nullptr,
      [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-         auto field = std::make_unique<PreferencesField>(
-             s.integer(QStringLiteral("width"), 176, 40, 496));
-         field->setPlaceholderText(s.text(QStringLiteral("placeholder"),
-                                          QStringLiteral("No prefix")));
+         auto field =
+             std::make_unique<PreferencesField>(s.integer(QStringLiteral("width"), 176, 40, 496));
+         field->setPlaceholderText(
+             s.text(QStringLiteral("placeholder"), QStringLiteral("No prefix")));
          field->setText(s.text(QStringLiteral("text"), {}));
          return field;
      }}};
@@ -345,7 +344,8 @@ const RenderPieceRegistration layout{
      [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
          auto page = std::make_unique<PreferencesLayout>(
              VimbleLayout::brand(), s.text(QStringLiteral("title"), QStringLiteral("Preferences")));
-         page->addContent(sampleGroupRows(new PreferencesGroup(QStringLiteral("Recording options"))));
+         page->addContent(
+             sampleGroupRows(new PreferencesGroup(QStringLiteral("Recording options"))));
          return sized(std::move(page), s);
      }}};
 
@@ -366,7 +366,8 @@ const RenderPieceRegistration panes{
               QStringLiteral("textformat"), std::nullopt, AdaptiveColor(QColor(230, 97, 0))},
          };
          return std::make_unique<PreferencesPaneLayout>(
-             VimbleLayout::brand(), list, s.text(QStringLiteral("selection"), QStringLiteral("recording")),
+             VimbleLayout::brand(), list,
+             s.text(QStringLiteral("selection"), QStringLiteral("recording")),
              [](const QString& id) -> QWidget* {
                  auto* group = new PreferencesGroup(id == QLatin1String("recording")
                                                         ? QStringLiteral("Recording options")

@@ -432,216 +432,226 @@ RenderPieceRegistration::RenderPieceRegistration(RenderPiece piece) {
 }
 
 const QList<RenderPiece>& renderPieces() {
-    static const QList<RenderPiece> pieces = QList<RenderPiece>{
-        {QStringLiteral("background"),
-         {QStringLiteral("brand"), QStringLiteral("size")},
-         false,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             return std::make_unique<SizedBackground>(
-                 s.color(QStringLiteral("brand"), brandColor),
-                 s.size(QStringLiteral("size"), QSize(368, 400)));
-         }},
-        {QStringLiteral("roles"),
-         {},
-         false,
-         nullptr,
-         [](const RenderSettings&) -> std::unique_ptr<QWidget> {
-             return std::make_unique<RolesSheet>();
-         }},
-        {QStringLiteral("keycaps"),
-         {QStringLiteral("keys"), QStringLiteral("shortcut")},
-         false,
-         [](const RenderSettings&) { return true; },
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             return std::make_unique<KeyCaps>(keyCapLabels(s));
-         }},
-        {QStringLiteral("symbols"),
-         {},
-         false,
-         nullptr,
-         [](const RenderSettings&) -> std::unique_ptr<QWidget> {
-             return std::make_unique<SymbolSheet>();
-         }},
-        {QStringLiteral("symbol"),
-         {QStringLiteral("name"), QStringLiteral("size")},
-         false,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             return std::make_unique<SymbolImage>(
-                 s.text(QStringLiteral("name"), QStringLiteral("exclamationmark.triangle.fill")),
-                 s.integer(QStringLiteral("size"), 20, 1, 1024));
-         }},
-        {QStringLiteral("app-icon"),
-         {QStringLiteral("size")},
-         false,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             return std::make_unique<AppIcon>(s.integer(QStringLiteral("size"), 20, 1, 1024));
-         }},
-        {QStringLiteral("focus-ring"),
-         {QStringLiteral("on"), QStringLiteral("size")},
-         false,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             return std::make_unique<RingStage>(s.size(QStringLiteral("size"), QSize(100, 30)),
-                                                s.flag(QStringLiteral("on"), true));
-         }},
-        {QStringLiteral("privacy-line"),
-         {QStringLiteral("connection"), QStringLiteral("text"), QStringLiteral("symbol")},
-         true,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             const bool online = s.choice(QStringLiteral("connection"),
-                                          {QStringLiteral("offline"), QStringLiteral("online")}) ==
-                                 QLatin1String("online");
-             const PrivacyStatement brand =
-                 appBrand(online ? OrlinBrand::Connection::online : OrlinBrand::Connection::offline)
-                     .privacyLine();
-             return std::make_unique<PrivacyLine>(s.text(QStringLiteral("text"), brand.text),
-                                                  s.text(QStringLiteral("symbol"), brand.symbol));
-         }},
-        {QStringLiteral("inline-notice"),
-         {QStringLiteral("kind"), QStringLiteral("text"), QStringLiteral("trailing")},
-         true,
-         [](const RenderSettings& s) { return !s.has(QStringLiteral("trailing")); },
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             const QString kind = s.choice(
-                 QStringLiteral("kind"),
-                 {QStringLiteral("warning"), QStringLiteral("waiting"), QStringLiteral("info")});
-             QWidget* trailing = nullptr;
-             if (s.has(QStringLiteral("trailing"))) {
-                 trailing = new QPushButton(s.text(QStringLiteral("trailing"), {}));
-             }
-             return std::make_unique<InlineNotice>(
-                 noticeKindFromRawValue(kind).value_or(NoticeKind::warning),
-                 s.text(
-                     QStringLiteral("text"),
-                     QStringLiteral("Captures are saved to Pictures until you choose a folder.")),
-                 trailing);
-         }},
-        {QStringLiteral("notice-card"),
-         {QStringLiteral("symbol"), QStringLiteral("title"), QStringLiteral("message"),
-          QStringLiteral("actions")},
-         true,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             QList<QWidget*> actions;
-             const int count = s.integer(QStringLiteral("actions"), 1, 0, 8);
-             for (int i = 0; i < count; ++i) {
-                 actions << new QPushButton(i == 0 ? QStringLiteral("Continue")
-                                                   : QStringLiteral("Action %1").arg(i + 1));
-             }
-             return std::make_unique<NoticeCard>(
-                 s.text(QStringLiteral("symbol"), QStringLiteral("exclamationmark.triangle.fill")),
-                 s.text(QStringLiteral("title"), QStringLiteral("Screen & System Audio Recording")),
-                 s.text(QStringLiteral("message"),
-                        QStringLiteral("Allow Screen & System Audio Recording in Settings, then "
-                                       "try again.")),
-                 actions);
-         }},
-        {QStringLiteral("panel-card"),
-         {QStringLiteral("children"), QStringLiteral("spacing")},
-         true,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             return fillCard(
-                 std::make_unique<PanelCard>(s.integer(QStringLiteral("spacing"), 8, 0, 100)), s);
-         }},
-        {QStringLiteral("glass-card"),
-         {QStringLiteral("children"), QStringLiteral("spacing")},
-         true,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             return fillCard(
-                 std::make_unique<GlassCard>(s.integer(QStringLiteral("spacing"), 8, 0, 100)), s);
-         }},
-        {QStringLiteral("setting-row"),
-         {QStringLiteral("title"), QStringLiteral("symbol"), QStringLiteral("trailing")},
-         true,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             return std::make_unique<SettingRow>(
-                 s.text(QStringLiteral("title"), QStringLiteral("Open at Login")),
-                 s.text(QStringLiteral("symbol"), QStringLiteral("arrow.up.forward.app")),
-                 rowTrailing(s));
-         }},
-        {QStringLiteral("action-row"),
-         {QStringLiteral("title"), QStringLiteral("symbol"), QStringLiteral("color"),
-          QStringLiteral("trailing")},
-         true,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             return std::make_unique<ActionRow>(
-                 s.text(QStringLiteral("title"), QStringLiteral("Capture area")),
-                 s.text(QStringLiteral("symbol"), QStringLiteral("viewfinder")),
-                 AdaptiveColor(s.color(QStringLiteral("color"), brandColor)), rowTrailing(s));
-         }},
-        {QStringLiteral("choice-menu"),
-         {QStringLiteral("options"), QStringLiteral("selection")},
-         false,
-         [](const RenderSettings&) { return true; },
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             QVariantList options;
-             const QString list = s.text(QStringLiteral("options"),
-                                         QStringLiteral("Off,3 seconds,5 seconds,10 seconds"));
-             for (const QString& option : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                 options << option;
-             }
-             return std::make_unique<ChoiceMenu>(
-                 options, s.text(QStringLiteral("selection"), QStringLiteral("3 seconds")),
-                 [](const QVariant& value) { return value.toString(); });
-         }},
-        {QStringLiteral("shortcut-editor"),
-         {QStringLiteral("action")},
-         false,
-         nullptr,
-         [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
-             QStringList actions;
-             for (const CaptureAction action : allCases<CaptureAction>()) {
-                 actions << rawValue(action);
-             }
-             const QString action = s.choice(QStringLiteral("action"), actions);
-             return std::make_unique<ShortcutEditorStage>(
-                 fromRawValue<CaptureAction>(action).value_or(CaptureAction::screen));
-         }},
-        {QStringLiteral("panel-row"),
-         {QStringLiteral("hovered"), QStringLiteral("suggested"), QStringLiteral("disabled"),
-          QStringLiteral("perform"), QStringLiteral("badge")},
-         true,
-         nullptr,
-         makePanelRow},
-        {QStringLiteral("shortcut-keys"),
-         {QStringLiteral("keys"), QStringLiteral("placeholder"), QStringLiteral("editing"),
-          QStringLiteral("conflict"), QStringLiteral("disabled"), QStringLiteral("editor")},
-         false,
-         [](const RenderSettings&) { return true; },
-         makeShortcutKeys},
-        {QStringLiteral("panel"),
-         {QStringLiteral("status"), QStringLiteral("footer-action")},
-         false,
-         nullptr,
-         makePanel},
-        {QStringLiteral("update-card"),
-         {},
-         true,
-         nullptr,
-         [](const RenderSettings&) -> std::unique_ptr<QWidget> {
-             return std::make_unique<UpdateCard>(
-                 sampleBrand(),
-                 AvailableUpdate{QStringLiteral("1.3.0"),
-                                 makerDownloadsPage(makerDownloadOrigin())},
-                 [] {});
-         }},
-        {QStringLiteral("login-row"),
-         {},
-         true,
-         nullptr,
-         [](const RenderSettings&) -> std::unique_ptr<QWidget> {
-             return std::make_unique<OpenAtLoginRow>(AdaptiveColor(brandColor), nullptr,
-                                                     &renderLoginItem());
-         }},
-    } + registeredPieces();
+    static const QList<RenderPiece> pieces =
+        QList<RenderPiece>{
+            {QStringLiteral("background"),
+             {QStringLiteral("brand"), QStringLiteral("size")},
+             false,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<SizedBackground>(
+                     s.color(QStringLiteral("brand"), brandColor),
+                     s.size(QStringLiteral("size"), QSize(368, 400)));
+             }},
+            {QStringLiteral("roles"),
+             {},
+             false,
+             nullptr,
+             [](const RenderSettings&) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<RolesSheet>();
+             }},
+            {QStringLiteral("keycaps"),
+             {QStringLiteral("keys"), QStringLiteral("shortcut")},
+             false,
+             [](const RenderSettings&) { return true; },
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<KeyCaps>(keyCapLabels(s));
+             }},
+            {QStringLiteral("symbols"),
+             {},
+             false,
+             nullptr,
+             [](const RenderSettings&) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<SymbolSheet>();
+             }},
+            {QStringLiteral("symbol"),
+             {QStringLiteral("name"), QStringLiteral("size")},
+             false,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<SymbolImage>(
+                     s.text(QStringLiteral("name"),
+                            QStringLiteral("exclamationmark.triangle.fill")),
+                     s.integer(QStringLiteral("size"), 20, 1, 1024));
+             }},
+            {QStringLiteral("app-icon"),
+             {QStringLiteral("size")},
+             false,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<AppIcon>(s.integer(QStringLiteral("size"), 20, 1, 1024));
+             }},
+            {QStringLiteral("focus-ring"),
+             {QStringLiteral("on"), QStringLiteral("size")},
+             false,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<RingStage>(s.size(QStringLiteral("size"), QSize(100, 30)),
+                                                    s.flag(QStringLiteral("on"), true));
+             }},
+            {QStringLiteral("privacy-line"),
+             {QStringLiteral("connection"), QStringLiteral("text"), QStringLiteral("symbol")},
+             true,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 const bool online =
+                     s.choice(QStringLiteral("connection"),
+                              {QStringLiteral("offline"), QStringLiteral("online")}) ==
+                     QLatin1String("online");
+                 const PrivacyStatement brand = appBrand(online ? OrlinBrand::Connection::online
+                                                                : OrlinBrand::Connection::offline)
+                                                    .privacyLine();
+                 return std::make_unique<PrivacyLine>(
+                     s.text(QStringLiteral("text"), brand.text),
+                     s.text(QStringLiteral("symbol"), brand.symbol));
+             }},
+            {QStringLiteral("inline-notice"),
+             {QStringLiteral("kind"), QStringLiteral("text"), QStringLiteral("trailing")},
+             true,
+             [](const RenderSettings& s) { return !s.has(QStringLiteral("trailing")); },
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 const QString kind = s.choice(QStringLiteral("kind"),
+                                               {QStringLiteral("warning"),
+                                                QStringLiteral("waiting"), QStringLiteral("info")});
+                 QWidget* trailing = nullptr;
+                 if (s.has(QStringLiteral("trailing"))) {
+                     trailing = new QPushButton(s.text(QStringLiteral("trailing"), {}));
+                 }
+                 return std::make_unique<InlineNotice>(
+                     noticeKindFromRawValue(kind).value_or(NoticeKind::warning),
+                     s.text(QStringLiteral("text"),
+                            QStringLiteral(
+                                "Captures are saved to Pictures until you choose a folder.")),
+                     trailing);
+             }},
+            {QStringLiteral("notice-card"),
+             {QStringLiteral("symbol"), QStringLiteral("title"), QStringLiteral("message"),
+              QStringLiteral("actions")},
+             true,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 QList<QWidget*> actions;
+                 const int count = s.integer(QStringLiteral("actions"), 1, 0, 8);
+                 for (int i = 0; i < count; ++i) {
+                     actions << new QPushButton(i == 0 ? QStringLiteral("Continue")
+                                                       : QStringLiteral("Action %1").arg(i + 1));
+                 }
+                 return std::make_unique<NoticeCard>(
+                     s.text(QStringLiteral("symbol"),
+                            QStringLiteral("exclamationmark.triangle.fill")),
+                     s.text(QStringLiteral("title"),
+                            QStringLiteral("Screen & System Audio Recording")),
+                     s.text(
+                         QStringLiteral("message"),
+                         QStringLiteral("Allow Screen & System Audio Recording in Settings, then "
+                                        "try again.")),
+                     actions);
+             }},
+            {QStringLiteral("panel-card"),
+             {QStringLiteral("children"), QStringLiteral("spacing")},
+             true,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 return fillCard(
+                     std::make_unique<PanelCard>(s.integer(QStringLiteral("spacing"), 8, 0, 100)),
+                     s);
+             }},
+            {QStringLiteral("glass-card"),
+             {QStringLiteral("children"), QStringLiteral("spacing")},
+             true,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 return fillCard(
+                     std::make_unique<GlassCard>(s.integer(QStringLiteral("spacing"), 8, 0, 100)),
+                     s);
+             }},
+            {QStringLiteral("setting-row"),
+             {QStringLiteral("title"), QStringLiteral("symbol"), QStringLiteral("trailing")},
+             true,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<SettingRow>(
+                     s.text(QStringLiteral("title"), QStringLiteral("Open at Login")),
+                     s.text(QStringLiteral("symbol"), QStringLiteral("arrow.up.forward.app")),
+                     rowTrailing(s));
+             }},
+            {QStringLiteral("action-row"),
+             {QStringLiteral("title"), QStringLiteral("symbol"), QStringLiteral("color"),
+              QStringLiteral("trailing")},
+             true,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<ActionRow>(
+                     s.text(QStringLiteral("title"), QStringLiteral("Capture area")),
+                     s.text(QStringLiteral("symbol"), QStringLiteral("viewfinder")),
+                     AdaptiveColor(s.color(QStringLiteral("color"), brandColor)), rowTrailing(s));
+             }},
+            {QStringLiteral("choice-menu"),
+             {QStringLiteral("options"), QStringLiteral("selection")},
+             false,
+             [](const RenderSettings&) { return true; },
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 QVariantList options;
+                 const QString list = s.text(QStringLiteral("options"),
+                                             QStringLiteral("Off,3 seconds,5 seconds,10 seconds"));
+                 for (const QString& option : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                     options << option;
+                 }
+                 return std::make_unique<ChoiceMenu>(
+                     options, s.text(QStringLiteral("selection"), QStringLiteral("3 seconds")),
+                     [](const QVariant& value) { return value.toString(); });
+             }},
+            {QStringLiteral("shortcut-editor"),
+             {QStringLiteral("action")},
+             false,
+             nullptr,
+             [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
+                 QStringList actions;
+                 for (const CaptureAction action : allCases<CaptureAction>()) {
+                     actions << rawValue(action);
+                 }
+                 const QString action = s.choice(QStringLiteral("action"), actions);
+                 return std::make_unique<ShortcutEditorStage>(
+                     fromRawValue<CaptureAction>(action).value_or(CaptureAction::screen));
+             }},
+            {QStringLiteral("panel-row"),
+             {QStringLiteral("hovered"), QStringLiteral("suggested"), QStringLiteral("disabled"),
+              QStringLiteral("perform"), QStringLiteral("badge")},
+             true,
+             nullptr,
+             makePanelRow},
+            {QStringLiteral("shortcut-keys"),
+             {QStringLiteral("keys"), QStringLiteral("placeholder"), QStringLiteral("editing"),
+              QStringLiteral("conflict"), QStringLiteral("disabled"), QStringLiteral("editor")},
+             false,
+             [](const RenderSettings&) { return true; },
+             makeShortcutKeys},
+            {QStringLiteral("panel"),
+             {QStringLiteral("status"), QStringLiteral("footer-action")},
+             false,
+             nullptr,
+             makePanel},
+            {QStringLiteral("update-card"),
+             {},
+             true,
+             nullptr,
+             [](const RenderSettings&) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<UpdateCard>(
+                     sampleBrand(),
+                     AvailableUpdate{QStringLiteral("1.3.0"),
+                                     makerDownloadsPage(makerDownloadOrigin())},
+                     [] {});
+             }},
+            {QStringLiteral("login-row"),
+             {},
+             true,
+             nullptr,
+             [](const RenderSettings&) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<OpenAtLoginRow>(AdaptiveColor(brandColor), nullptr,
+                                                         &renderLoginItem());
+             }},
+        } +
+        registeredPieces();
     return pieces;
 }
 
