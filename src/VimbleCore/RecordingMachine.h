@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VimbleCore/RawValue.h"
+
 #include <QHashFunctions>
 #include <QUuid>
 
@@ -63,6 +65,22 @@ public:
 private:
     Kind m_kind = Kind::idle;
     int m_count = 0;
+};
+
+template <>
+struct EnumCases<RecordingState::Kind> {
+    static constexpr std::array<std::pair<RecordingState::Kind, std::string_view>, 10> table{{
+        {RecordingState::Kind::countingDown, "countingDown"},
+        {RecordingState::Kind::idle, "idle"},
+        {RecordingState::Kind::preparing, "preparing"},
+        {RecordingState::Kind::recording, "recording"},
+        {RecordingState::Kind::pausing, "pausing"},
+        {RecordingState::Kind::paused, "paused"},
+        {RecordingState::Kind::resuming, "resuming"},
+        {RecordingState::Kind::finalizing, "finalizing"},
+        {RecordingState::Kind::finished, "finished"},
+        {RecordingState::Kind::failed, "failed"},
+    }};
 };
 
 class RecordingEvent {

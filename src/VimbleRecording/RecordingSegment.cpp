@@ -55,7 +55,10 @@ QCoro::Task<RecordingSegment::Outcome> RecordingSegment::start(CancellationToken
     const auto self = shared_from_this();
     const CancellationRegistration registration = token.onCancel([weak, target] {
         target->post([weak] {
-            if (auto segment = weak.lock()) {
+            // A cancellation that comes after the writer began is too late to undo the start:
+            // the stretch is recorded, and whoever stops the recording closes it.
+            auto segment = weak.lock();
+            if (segment && !segment->m_started) {
                 segment->complete({std::nullopt, true}, false);
                 segment->startCancelling();
             }
