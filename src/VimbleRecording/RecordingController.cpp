@@ -737,10 +737,18 @@ void RecordingController::fail(const RecordingFault& fault, RecordingSessionID i
             }
         }
     };
-    startTask(std::move(shutDown), m_executor);
+    std::erase_if(m_shutdowns, [](const TaskHandle<>& task) { return task.isFinished(); });
+    m_shutdowns.push_back(startTask(std::move(shutDown), m_executor));
     closeControls();
     if (m_onFailure) {
         m_onFailure(message);
+    }
+}
+
+QCoro::Task<> RecordingController::settled() const {
+    const std::vector<TaskHandle<>> shutdowns = m_shutdowns;
+    for (const TaskHandle<>& shutdown : shutdowns) {
+        co_await shutdown.finished();
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QDateTime>
 
 #include <memory>
+#include <vector>
 
 namespace vimble {
 
@@ -83,6 +84,10 @@ public:
     QCoro::Task<> pause() override;
     QCoro::Task<> resume() override;
     void adoptLeftoverWorkspaces(const QUrl& saveFolder) override;
+
+    // Waits until the streams that failures stopped in the background have ended, so that
+    // nothing writes into a kept workspace any more.
+    [[nodiscard]] QCoro::Task<> settled() const;
 
     // The stream configuration of the current or last recording.
     [[nodiscard]] const std::optional<ScreenStreamConfiguration>& configuration() const {
@@ -162,6 +167,7 @@ private:
     TaskHandle<Outcome> m_operation;
     TaskHandle<std::optional<QUrl>> m_finalization;
     TaskHandle<> m_clockTask;
+    std::vector<TaskHandle<>> m_shutdowns;
     std::optional<ScreenStreamConfiguration> m_configuration;
     std::shared_ptr<RecordingStreamSession> m_streamSession;
     std::optional<QUrl> m_finalURL;

@@ -421,7 +421,9 @@ void SegmentEncoder::run() {
                 if (error.isEmpty()) {
                     error = muxer->addVideo(*item.frame, item.tick);
                 }
-                if (error.isEmpty() && !reportedStart && muxer->wroteVideo()) {
+                // The segment starts with the frame the encoder took, not with the first packet
+                // it gives back a lookahead later: the recording's clock and the movie agree.
+                if (error.isEmpty() && !reportedStart) {
                     reportedStart = true;
                     if (m_reports.started) {
                         m_reports.started();

@@ -25,7 +25,7 @@ struct SegmentEncoderSettings {
 
 // Each at most once, from the encoder's thread.
 struct SegmentEncoderReports {
-    std::function<void()> started;  // first frame encoded, header on disk
+    std::function<void()> started;  // first frame in the encoder, header on disk
     std::function<void()> finished; // trailer written, synced, closed
     std::function<void(QString detail)> failed;
 };

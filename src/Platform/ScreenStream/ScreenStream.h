@@ -72,8 +72,8 @@ struct ScreenStreamStop {
 };
 
 // What a segment writer tells its owner, each at most once and on any thread: `started` when
-// the first frame is encoded and the header is on disk; then either `finished` (trailer written,
-// synced, closed, after removal from the stream) or `failed`.
+// the first frame is in the encoder and the header is on disk; then either `finished` (trailer
+// written, synced, closed, after removal from the stream) or `failed`.
 struct SegmentWriterReports {
     std::function<void()> started;
     std::function<void()> finished;

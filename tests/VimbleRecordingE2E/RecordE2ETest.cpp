@@ -1,0 +1,314 @@
+// The recording controller end to end through the devtool's record command, in a private X
+// session and sound server. The machine may be busy: every wait is on a condition with a generous
+// bound, and lengths are checked with the tolerance the stream's pacing allows.
+
+#include "Platform/Async/ContinuousClock.h"
+#include "Platform/Async/WorkerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace vimble {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kBound = 120s;
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ProgramRun runProgram(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(int(std::chrono::milliseconds(kBound).count()));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+bool waitFor(const std::function<bool()>& ready, ContinuousDuration bound = kBound) {
+    const ContinuousInstant deadline = BootClock::now() + bound;
+    while (!ready()) {
+        if (BootClock::now() >= deadline) {
+            return false;
+        }
+        sleepUntilBlocking(BootClock::now() + 20ms);
+    }
+    return true;
+}
+
+void pauseFor(ContinuousDuration span) {
+    sleepUntilBlocking(BootClock::now() + span);
+}
+
+double movieSeconds(const QString& file) {
+    return runProgram(QStringLiteral("ffprobe"),
+                      {QStringLiteral("-v"), QStringLiteral("error"),
+                       QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+                       QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), file})
+        .out.trimmed()
+        .toDouble();
+}
+
+QString decodeErrors(const QString& file) {
+    return runProgram(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")})
+        .err;
+}
+
+// The colour at the centre of every decoded frame.
+QList<QColor> centreColours(const QString& file) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+                  QStringLiteral("-vf"), QStringLiteral("crop=8:8:(iw-8)/2:(ih-8)/2"),
+                  QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("rgb24"), QStringLiteral("-")});
+    ffmpeg.waitForFinished(int(std::chrono::milliseconds(kBound).count()));
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    QList<QColor> colours;
+    constexpr qsizetype frameBytes = 8 * 8 * 3;
+    for (qsizetype at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+        const QImage frame(reinterpret_cast<const uchar*>(bytes.constData() + at), 8, 8, 8 * 3,
+                           QImage::Format_RGB888);
+        colours << frame.pixelColor(4, 4);
+    }
+    return colours;
+}
+
+bool near(const QColor& a, const QColor& b) {
+    constexpr int tolerance = 48;
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+void setRoot(const char* colour) {
+    ASSERT_EQ(runProgram(QStringLiteral("xsetroot"),
+                         {QStringLiteral("-solid"), QString::fromLatin1(colour)})
+                  .exitCode,
+              0);
+}
+
+// `record` in the background: lines to its stdin, its output read as it comes.
+class Recorder {
+public:
+    explicit Recorder(const QStringList& args) {
+        m_process.start(QStringLiteral(VIMBLE_DEVTOOL_PATH),
+                        QStringList{QStringLiteral("record")} + args);
+        m_process.waitForStarted();
+    }
+    ~Recorder() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    void send(const char* line) {
+        m_process.write(QByteArray(line) + '\n');
+        m_process.waitForBytesWritten();
+    }
+    void closeInput() { m_process.closeWriteChannel(); }
+
+    // Waits until `count` lines equal `line` (or begin with it, when it ends in a space).
+    bool waitForLine(const QString& line, int count = 1) {
+        waitFor([&] {
+            m_process.waitForReadyRead(20);
+            m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+            return matching(line) >= count || m_process.state() == QProcess::NotRunning;
+        });
+        m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+        return matching(line) >= count;
+    }
+    int finish() {
+        m_process.waitForFinished(int(std::chrono::milliseconds(kBound).count()));
+        m_out += QString::fromUtf8(m_process.readAllStandardOutput());
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    void kill() {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished();
+    }
+    [[nodiscard]] QStringList lines() const {
+        return m_out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    [[nodiscard]] std::string out() const { return m_out.toStdString(); }
+
+private:
+    [[nodiscard]] int matching(const QString& wanted) const {
+        int found = 0;
+        for (const QString& line : lines()) {
+            if (wanted.endsWith(QLatin1Char(' ')) ? line.startsWith(wanted) : line == wanted) {
+                ++found;
+            }
+        }
+        return found;
+    }
+
+    QProcess m_process;
+    QString m_out;
+};
+
+class RecordE2ETest : public testing::Test {
+protected:
+    void SetUp() override {
+        // The pointer away from the centre that the frames are judged by.
+        runProgram(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
+    }
+    QStringList args(const QStringList& more = {}) const {
+        return QStringList{QStringLiteral("--folder"), dir.path(),
+                           QStringLiteral("--no-controls")} +
+               more;
+    }
+    QStringList entries(const QString& path) const {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                    QDir::Name);
+    }
+    QString workspace() const {
+        const QStringList found =
+            QDir(dir.path()).entryList({QStringLiteral(".Vimble-*")}, QDir::Dirs | QDir::Hidden);
+        return found.size() == 1 ? QDir(dir.path()).filePath(found[0]) : QString();
+    }
+    QStringList recovery() const {
+        return runProgram(QStringLiteral(VIMBLE_DEVTOOL_PATH),
+                          {QStringLiteral("record"), QStringLiteral("recovery"),
+                           QStringLiteral("--folder"), dir.path()})
+            .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(RecordE2ETest, PausedStretchIsLeftOutOfTheMovie) {
+    setRoot("#ff0000");
+    Recorder recorder(args({QStringLiteral("--countdown"), QStringLiteral("0")}));
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state recording"))) << recorder.out();
+    pauseFor(2s);
+    recorder.send("pause");
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state paused"))) << recorder.out();
+    setRoot("#00ff00");
+    pauseFor(3s);
+    setRoot("#0000ff");
+    recorder.send("resume");
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state recording"), 2)) << recorder.out();
+    pauseFor(2s);
+    recorder.send("stop");
+    ASSERT_EQ(recorder.finish(), 0) << recorder.out();
+
+    const QStringList names = entries(dir.path());
+    ASSERT_EQ(names.size(), 1) << names.join(QLatin1Char(' ')).toStdString();
+    const QString movie = QDir(dir.path()).filePath(names[0]);
+    EXPECT_TRUE(names[0].startsWith(QStringLiteral("Vimble "))) << names[0].toStdString();
+    const QStringList lines = recorder.lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("stop ") + movie) << recorder.out();
+    EXPECT_EQ(lines.last(), QStringLiteral("finished ") + movie) << recorder.out();
+    EXPECT_EQ(lines.first(), QStringLiteral("state preparing")) << recorder.out();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(movie).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NEAR(movieSeconds(movie), 4.0, 0.3);
+    EXPECT_EQ(decodeErrors(movie), QString());
+
+    const QList<QColor> colours = centreColours(movie);
+    ASSERT_FALSE(colours.isEmpty());
+    EXPECT_TRUE(near(colours.first(), Qt::red)) << colours.first().name().toStdString();
+    EXPECT_TRUE(near(colours.last(), Qt::blue)) << colours.last().name().toStdString();
+    for (const QColor& colour : colours) {
+        EXPECT_TRUE(near(colour, Qt::red) || near(colour, Qt::blue)) << colour.name().toStdString();
+    }
+}
+
+TEST_F(RecordE2ETest, TwoStopsAtOnceShareOneMovie) {
+    Recorder recorder(args());
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state recording"))) << recorder.out();
+    pauseFor(1s);
+    recorder.send("stop\nstop");
+    ASSERT_EQ(recorder.finish(), 0) << recorder.out();
+    const QStringList names = entries(dir.path());
+    ASSERT_EQ(names.size(), 1);
+    const QString stopLine = QStringLiteral("stop ") + QDir(dir.path()).filePath(names[0]);
+    EXPECT_EQ(recorder.lines().count(stopLine), 2) << recorder.out();
+    EXPECT_EQ(recorder.lines().filter(QStringLiteral("finished ")).size(), 1) << recorder.out();
+}
+
+TEST_F(RecordE2ETest, PlantedJoinedMovieKeepsTheWorkspaceForRecovery) {
+    Recorder recorder(args());
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state recording"))) << recorder.out();
+    const QString kept = workspace();
+    ASSERT_FALSE(kept.isEmpty());
+    QFile planted(QDir(kept).filePath(QStringLiteral("assembled.mp4")));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("mine");
+    planted.close();
+    pauseFor(1s);
+    recorder.closeInput(); // the end of input stops
+    ASSERT_EQ(recorder.finish(), 1) << recorder.out();
+    const QStringList lines = recorder.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("stop none"))) << recorder.out();
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "failed The recording could not finish. Your files have been kept for recovery.")))
+        << recorder.out();
+    EXPECT_EQ(lines.filter(QStringLiteral("recovery ")),
+              QStringList{QStringLiteral("recovery ") + kept})
+        << recorder.out();
+    EXPECT_EQ(entries(kept).filter(QStringLiteral(".mp4")).size(), 2); // a segment, the plant
+    QFile reread(planted.fileName());
+    ASSERT_TRUE(reread.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reread.readAll(), QByteArray("mine"));
+    EXPECT_EQ(recovery(), QStringList{kept});
+}
+
+TEST_F(RecordE2ETest, KilledRecorderLeavesAPlayableSegmentForRecovery) {
+    Recorder recorder(args());
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state recording"))) << recorder.out();
+    pauseFor(2s);
+    recorder.kill();
+    const QString kept = workspace();
+    ASSERT_FALSE(kept.isEmpty());
+    const QStringList segments = entries(kept);
+    ASSERT_EQ(segments.size(), 1);
+    const QString segment = QDir(kept).filePath(segments[0]);
+    EXPECT_GT(movieSeconds(segment), 1.0);
+    EXPECT_FALSE(centreColours(segment).isEmpty());
+    EXPECT_EQ(recovery(), QStringList{kept});
+}
+
+TEST_F(RecordE2ETest, MicrophoneRemovedWhilePausedFailsTheRecording) {
+    Recorder recorder(args({QStringLiteral("--mic")}));
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state recording"))) << recorder.out();
+    pauseFor(1s);
+    recorder.send("pause");
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state paused"))) << recorder.out();
+    const ProgramRun unload = runProgram(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"), QStringLiteral("pactl unload-module $(pactl list short modules | "
+                                              "awk '/module-virtual-source/ {print $1}')")});
+    ASSERT_EQ(unload.exitCode, 0) << unload.err.toStdString();
+    ASSERT_EQ(recorder.finish(), 1) << recorder.out();
+    EXPECT_TRUE(
+        recorder.lines().contains(QStringLiteral("failed Recording microphone unavailable")))
+        << recorder.out();
+}
+
+} // namespace
+} // namespace vimble
