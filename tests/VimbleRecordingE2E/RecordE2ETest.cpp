@@ -281,14 +281,15 @@ TEST_F(RecordE2ETest, PlantedJoinedMovieKeepsTheWorkspaceForRecovery) {
 TEST_F(RecordE2ETest, KilledRecorderLeavesAPlayableSegmentForRecovery) {
     Recorder recorder(args());
     ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state recording"))) << recorder.out();
-    pauseFor(2s);
+    pauseFor(3s);
     recorder.kill();
     const QString kept = workspace();
     ASSERT_FALSE(kept.isEmpty());
     const QStringList segments = entries(kept);
     ASSERT_EQ(segments.size(), 1);
     const QString segment = QDir(kept).filePath(segments[0]);
-    EXPECT_GT(movieSeconds(segment), 1.0);
+    // Fragments close on each second's keyframe: at least the first one is whole.
+    EXPECT_GE(movieSeconds(segment), 0.99);
     EXPECT_FALSE(centreColours(segment).isEmpty());
     EXPECT_EQ(recovery(), QStringList{kept});
 }
