@@ -2,11 +2,15 @@
 
 #include "VimbleCapture/CaptureCameraCursor.h"
 #include "VimbleCapture/CaptureService.h"
+#include "VimbleCapture/RecordingSelectionOptions.h"
 #include "VimbleCapture/SelectionDesktop.h"
 #include "VimbleCapture/SelectionKeys.h"
 #include "VimbleCapture/SelectionPanel.h"
 #include "VimbleCapture/SelectionSurface.h"
+#include "VimblePlatform/CaptureNotice.h"
+#include "VimblePlatform/MicrophoneAccessProviding.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QScreen>
 
@@ -32,12 +36,106 @@ AreaPicker::~AreaPicker() {
     finish(std::nullopt);
 }
 
+void AreaPicker::setMicrophoneGate(MicrophoneGate gate) {
+    m_microphoneGate = std::move(gate);
+}
+
 QCoro::Task<std::optional<CaptureTarget>> AreaPicker::choose(bool window, bool permitsWindows,
                                                              CancellationToken token) {
+    return open(window, permitsWindows, nullptr, std::move(token));
+}
+
+QCoro::Task<RecordingSelectionOutcome>
+AreaPicker::chooseRecording(std::shared_ptr<RecordingSelectionOptions> options,
+                            CancellationToken token) {
+    if (m_completion || token.isCancelled() || !options) {
+        co_return RecordingSelectionOutcome::cancelled();
+    }
+    if (options->microphone()) {
+        const MicrophoneAuthorization status = m_microphoneGate.access != nullptr
+                                                   ? m_microphoneGate.access->status()
+                                                   : MicrophoneAuthorization::authorized;
+        switch (status) {
+        case MicrophoneAuthorization::denied:
+        case MicrophoneAuthorization::restricted:
+            options->setMicrophone(false);
+            reportMicrophoneDenied();
+            co_return RecordingSelectionOutcome::cancelled();
+        case MicrophoneAuthorization::notDetermined:
+            co_return RecordingSelectionOutcome::needsMicrophonePermission();
+        case MicrophoneAuthorization::authorized:
+            break;
+        }
+    }
+    m_recordingPermissionNeeded = false;
+    options->setOnMicrophoneEnable(
+        [self = QPointer<AreaPicker>(this),
+         weakOptions = std::weak_ptr<RecordingSelectionOptions>(options)] {
+            const auto held = weakOptions.lock();
+            if (self && held) {
+                self->microphoneEnabled(held);
+            }
+        });
+    const QPointer<AreaPicker> self(this);
+    const std::optional<CaptureTarget> target = co_await open(false, false, options, token);
+    options->setOnMicrophoneEnable({});
+    if (token.isCancelled()) {
+        co_return RecordingSelectionOutcome::cancelled();
+    }
+    if (self && m_recordingPermissionNeeded) {
+        co_return RecordingSelectionOutcome::needsMicrophonePermission();
+    }
+    if (target) {
+        co_return RecordingSelectionOutcome::chosen(*target);
+    }
+    co_return RecordingSelectionOutcome::cancelled();
+}
+
+void AreaPicker::microphoneEnabled(const std::shared_ptr<RecordingSelectionOptions>& options) {
+    const MicrophoneAuthorization status = m_microphoneGate.access != nullptr
+                                               ? m_microphoneGate.access->status()
+                                               : MicrophoneAuthorization::authorized;
+    switch (status) {
+    case MicrophoneAuthorization::denied:
+    case MicrophoneAuthorization::restricted:
+        options->setMicrophone(false);
+        finish(std::nullopt);
+        reportMicrophoneDenied();
+        return;
+    case MicrophoneAuthorization::notDetermined:
+        m_recordingPermissionNeeded = true;
+        finish(std::nullopt);
+        return;
+    case MicrophoneAuthorization::authorized:
+        options->setMicrophone(true);
+        return;
+    }
+    finish(std::nullopt);
+}
+
+void AreaPicker::reportMicrophoneDenied() {
+    const QString message = tr("Allow Microphone access in Settings to record your voice.");
+    if (m_microphoneGate.notify) {
+        m_microphoneGate.notify(message);
+    } else {
+        CaptureNotice::show(message);
+    }
+    if (m_microphoneGate.openSettings) {
+        m_microphoneGate.openSettings();
+    } else if (m_microphoneGate.access != nullptr) {
+        m_microphoneGate.access->openSettings();
+    }
+}
+
+QCoro::Task<std::optional<CaptureTarget>>
+AreaPicker::open(bool window, bool permitsWindows,
+                 std::shared_ptr<RecordingSelectionOptions> options, CancellationToken token) {
     if (m_completion) {
         co_return std::nullopt;
     }
     m_permitsWindows = permitsWindows;
+    m_preparingRecording = options != nullptr;
+    m_recordingOptions = std::move(options);
     const QPointer<AreaPicker> self(this);
     std::optional<CaptureTarget> result;
     if (!token.isCancelled()) {
@@ -52,6 +150,8 @@ QCoro::Task<std::optional<CaptureTarget>> AreaPicker::choose(bool window, bool p
                     }
                 });
             });
+        // Pop-up lists of the options bar take the grabs while they are open.
+        qApp->installEventFilter(this);
         presentPanels(window);
         result = co_await completion.wait();
     }
@@ -118,6 +218,9 @@ void AreaPicker::presentPanels(bool window) {
     if (m_keyPanel == nullptr && !m_panels.isEmpty()) {
         m_keyPanel = m_panels.first();
     }
+    if (m_recordingOptions && m_keyPanel != nullptr) {
+        m_keyPanel->surface()->showRecordingBar(m_recordingOptions);
+    }
 
     m_holdsPointer = false;
     m_holdsKeyboard = false;
@@ -125,26 +228,15 @@ void AreaPicker::presentPanels(bool window) {
         m_wantsPointer = true;
         m_wantsKeyboard = true;
     } else {
-        const QPointer<AreaPicker> self(this);
-        m_keys = std::make_unique<SelectionKeys>(
-            m_hotKeys,
-            [self] {
-                if (self) {
-                    self->finish(std::nullopt);
-                }
-            },
-            [self](bool pressed) {
-                if (self) {
-                    self->spaceKey(pressed);
-                }
-            },
-            true);
+        m_keys = makeKeys(!m_preparingRecording);
         m_wantsPointer = false;
         // Without Escape the overlay could only be left by capturing: take the keyboard.
         m_wantsKeyboard = !m_keys->hasEscape();
     }
 
-    showLegend();
+    if (!m_preparingRecording) {
+        showLegend();
+    }
     refresh();
     if (m_panels.isEmpty()) {
         finish(std::nullopt);
@@ -155,6 +247,91 @@ void AreaPicker::presentPanels(bool window) {
     } else {
         emit ready();
     }
+}
+
+std::unique_ptr<SelectionKeys> AreaPicker::makeKeys(bool includesSpace) {
+    const QPointer<AreaPicker> self(this);
+    return std::make_unique<SelectionKeys>(
+        m_hotKeys,
+        [self] {
+            if (self) {
+                self->finish(std::nullopt);
+            }
+        },
+        [self](bool pressed) {
+            if (self) {
+                self->spaceKey(pressed);
+            }
+        },
+        includesSpace);
+}
+
+std::optional<CaptureTarget> AreaPicker::continueRecording(RecordingCaptureMode mode,
+                                                           const SelectionSurface& surface) {
+    if (!m_preparingRecording || !m_recordingOptions) {
+        return std::nullopt;
+    }
+    m_preparingRecording = false;
+    if (mode == RecordingCaptureMode::screen) {
+        std::optional<CaptureTarget> target;
+        if (surface.displayId()) {
+            target = CaptureTarget::display(*surface.displayId());
+        }
+        finish(target);
+        return target;
+    }
+    for (SelectionSurface* each : surfaces()) {
+        each->hideRecordingBar();
+    }
+    if (m_keys) {
+        // The old keys go first: registering Escape again before they let go would be refused,
+        // and their end would then take the new registration with them.
+        m_keys.reset();
+        m_keys = makeKeys(true);
+    }
+    SelectionPanel* keyPanel = m_panels.isEmpty() ? nullptr : m_panels.first();
+    for (SelectionPanel* panel : m_panels) {
+        if (panel->surface() == &surface) {
+            keyPanel = panel;
+        }
+    }
+    if (keyPanel != nullptr) {
+        keyPanel->surface()->setFocus();
+        if (keyPanel != m_keyPanel) {
+            m_keyPanel = keyPanel;
+            retakeInput();
+        }
+    }
+    showLegend();
+    refresh();
+    return std::nullopt;
+}
+
+bool AreaPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && isOpen()) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->isWindow() && widget->windowType() == Qt::Popup) {
+            // After the toolkit has let go of the pointer and the keyboard for the pop-up.
+            m_executor.post([self = QPointer<AreaPicker>(this)] {
+                if (self) {
+                    self->retakeInput();
+                }
+            });
+        }
+    }
+    return SelectionPicking::eventFilter(watched, event);
+}
+
+void AreaPicker::retakeInput() {
+    if (!isOpen() || QApplication::activePopupWidget() != nullptr ||
+        (!m_wantsPointer && !m_wantsKeyboard)) {
+        return;
+    }
+    m_activation.cancel();
+    m_desktop.releaseInput();
+    m_holdsPointer = false;
+    m_holdsKeyboard = false;
+    startInputTask();
 }
 
 bool AreaPicker::takeInput(bool pointerRound) {
@@ -202,6 +379,7 @@ void AreaPicker::startInputTask() {
 
 void AreaPicker::finish(std::optional<CaptureTarget> target) {
     auto completion = std::exchange(m_completion, std::nullopt);
+    qApp->removeEventFilter(this);
     m_activation.cancel();
     m_activation = {};
     stopLegendTimer();
@@ -219,6 +397,8 @@ void AreaPicker::finish(std::optional<CaptureTarget> target) {
     m_keyPanel = nullptr;
     m_windows.clear();
     m_hovered.reset();
+    m_recordingOptions.reset();
+    m_preparingRecording = false;
     m_frames.clear();
     if (completion) {
         completion->deliver(target);
@@ -226,6 +406,9 @@ void AreaPicker::finish(std::optional<CaptureTarget> target) {
 }
 
 void AreaPicker::spaceKey(bool pressed) {
+    if (m_preparingRecording) {
+        return;
+    }
     for (SelectionSurface* surface : surfaces()) {
         if (surface->hasDrag()) {
             surface->setMoving(pressed);

@@ -9,12 +9,14 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
 namespace vimble {
 
 class CaptureService;
 class HotKeyDispatching;
+class MicrophoneAccessProviding;
 class SelectionDesktop;
 class SelectionKeys;
 class SelectionPanel;
@@ -43,8 +45,21 @@ public:
                Executor& executor = mainExecutor(), QObject* parent = nullptr);
     ~AreaPicker() override;
 
+    // What a recording selection asks about the microphone, and how it tells the user that
+    // access was refused. Unset, the microphone counts as allowed and nothing is opened.
+    struct MicrophoneGate {
+        MicrophoneAccessProviding* access = nullptr;
+        std::function<void()> openSettings;
+        // The notice shown for a refused microphone; the capture notice unless set.
+        std::function<void(const QString& message)> notify;
+    };
+    void setMicrophoneGate(MicrophoneGate gate);
+
     QCoro::Task<std::optional<CaptureTarget>> choose(bool window, bool permitsWindows,
                                                      CancellationToken token = {}) override;
+    QCoro::Task<RecordingSelectionOutcome>
+    chooseRecording(std::shared_ptr<RecordingSelectionOptions> options,
+                    CancellationToken token = {}) override;
     void cancel() override;
     void dismiss() override;
 
@@ -60,16 +75,24 @@ public:
     [[nodiscard]] bool isWindowMode() const override { return m_windowMode; }
     [[nodiscard]] std::optional<CaptureWindow> hoveredWindow() const override { return m_hovered; }
     [[nodiscard]] bool permitsWindows() const override { return m_permitsWindows; }
-    [[nodiscard]] bool isPreparingRecording() const override { return false; }
+    [[nodiscard]] bool isPreparingRecording() const override { return m_preparingRecording; }
+    [[nodiscard]] std::shared_ptr<RecordingSelectionOptions> recordingOptions() const override {
+        return m_recordingOptions;
+    }
     [[nodiscard]] bool holdsPointer() const override { return m_holdsPointer; }
     [[nodiscard]] SelectionLegendTimer& legendTimer() override { return m_legendTimer; }
     [[nodiscard]] SelectionLegendTimer::Instant now() const override;
     [[nodiscard]] QList<SelectionSurface*> surfaces() const override;
     [[nodiscard]] QImage frozenFrame(const SelectionSurface& surface) const override;
     void finish(std::optional<CaptureTarget> target) override;
+    std::optional<CaptureTarget> continueRecording(RecordingCaptureMode mode,
+                                                   const SelectionSurface& surface) override;
     void spaceKey(bool pressed) override;
     void refresh() override;
     void stopLegendTimer() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The panels are up and the input is settled: grabs held (or given up for the pointer), or
@@ -77,7 +100,16 @@ signals:
     void ready();
 
 private:
+    QCoro::Task<std::optional<CaptureTarget>>
+    open(bool window, bool permitsWindows, std::shared_ptr<RecordingSelectionOptions> options,
+         CancellationToken token);
     void presentPanels(bool window);
+    [[nodiscard]] std::unique_ptr<SelectionKeys> makeKeys(bool includesSpace);
+    // The options bar switched the microphone on: may it be?
+    void microphoneEnabled(const std::shared_ptr<RecordingSelectionOptions>& options);
+    void reportMicrophoneDenied();
+    // A pop-up list took the grabs and let them go when it closed: take them again.
+    void retakeInput();
     void startInputTask();
     // One round of grabs; true when nothing more is to be tried.
     bool takeInput(bool pointerRound);
@@ -102,6 +134,10 @@ private:
     bool m_permitsWindows = true;
     SelectionLegendTimer m_legendTimer;
     TaskHandle<> m_legendExpiry;
+    std::shared_ptr<RecordingSelectionOptions> m_recordingOptions;
+    bool m_preparingRecording = false;
+    bool m_recordingPermissionNeeded = false;
+    MicrophoneGate m_microphoneGate;
 
     QHash<std::uint32_t, QImage> m_frames;
     SelectionPanel* m_keyPanel = nullptr;

@@ -26,6 +26,8 @@ public:
     SelectionLegendTimer::Instant clock{};
     QList<QPointer<SelectionSurface>> panels;
     QImage frame;
+    std::shared_ptr<RecordingSelectionOptions> options;
+    std::vector<RecordingCaptureMode> continued;
 
     std::vector<std::optional<CaptureTarget>> finished;
     std::vector<bool> spaceKeys;
@@ -39,6 +41,9 @@ public:
     [[nodiscard]] bool permitsWindows() const override { return windowsPermitted; }
     [[nodiscard]] bool isPreparingRecording() const override { return preparingRecording; }
     [[nodiscard]] bool holdsPointer() const override { return pointerHeld; }
+    [[nodiscard]] std::shared_ptr<RecordingSelectionOptions> recordingOptions() const override {
+        return options;
+    }
     [[nodiscard]] SelectionLegendTimer& legendTimer() override { return timer; }
     [[nodiscard]] SelectionLegendTimer::Instant now() const override { return clock; }
     [[nodiscard]] QList<SelectionSurface*> surfaces() const override {
@@ -51,6 +56,24 @@ public:
     [[nodiscard]] QImage frozenFrame(const SelectionSurface&) const override { return frame; }
 
     void finish(std::optional<CaptureTarget> target) override { finished.push_back(target); }
+    // Records the mode; `area` leaves the preparing state, `screen` finishes with the display.
+    std::optional<CaptureTarget> continueRecording(RecordingCaptureMode mode,
+                                                   const SelectionSurface& surface) override {
+        if (!preparingRecording) {
+            return std::nullopt;
+        }
+        continued.push_back(mode);
+        preparingRecording = false;
+        if (mode == RecordingCaptureMode::area) {
+            return std::nullopt;
+        }
+        std::optional<CaptureTarget> target;
+        if (surface.displayId()) {
+            target = CaptureTarget::display(*surface.displayId());
+        }
+        finish(target);
+        return target;
+    }
     void spaceKey(bool pressed) override {
         spaceKeys.push_back(pressed);
         if (preparingRecording) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VimbleCapture/CaptureTarget.h"
+#include "VimbleCapture/RecordingCaptureMode.h"
 #include "VimbleCore/CaptureWindow.h"
 #include "VimbleCore/SelectionLegendTimer.h"
 
@@ -8,10 +9,12 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 namespace vimble {
 
+class RecordingSelectionOptions;
 class SelectionSurface;
 
 // What a selection surface reads of the picker that owns the selection, and what it reports to
@@ -31,6 +34,8 @@ public:
     [[nodiscard]] virtual bool permitsWindows() const = 0;
     // The recording options bar is up: presses and drags are ignored, no legend shows.
     [[nodiscard]] virtual bool isPreparingRecording() const = 0;
+    // The options of a recording selection; none for a still capture.
+    [[nodiscard]] virtual std::shared_ptr<RecordingSelectionOptions> recordingOptions() const = 0;
     // Whether our overlay holds the pointer, so that the window system shows the surface's
     // cursor. When it does not (another program keeps the pointer), the surface draws it itself.
     [[nodiscard]] virtual bool holdsPointer() const = 0;
@@ -47,6 +52,11 @@ public:
 
     // Ends the selection with a target, or with none (cancelled, or nothing to capture).
     virtual void finish(std::optional<CaptureTarget> target) = 0;
+    // The options bar's Continue (or Return) on a surface, only while preparing a recording:
+    // `screen` ends the selection with that surface's display (none when it has no id) and
+    // returns it; `area` takes the bar down everywhere for an area drag and returns none.
+    virtual std::optional<CaptureTarget> continueRecording(RecordingCaptureMode mode,
+                                                           const SelectionSurface& surface) = 0;
     // Space pressed or released: moves a drag while held, else may switch the mode.
     virtual void spaceKey(bool pressed) = 0;
     // Finds the hovered window again, sets the cursor and updates every surface.

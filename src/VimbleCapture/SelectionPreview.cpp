@@ -32,11 +32,18 @@ public:
     [[nodiscard]] bool permitsWindows() const override { return m_permitsWindows; }
     [[nodiscard]] bool isPreparingRecording() const override { return false; }
     [[nodiscard]] bool holdsPointer() const override { return false; }
+    [[nodiscard]] std::shared_ptr<RecordingSelectionOptions> recordingOptions() const override {
+        return nullptr;
+    }
     [[nodiscard]] SelectionLegendTimer& legendTimer() override { return m_timer; }
     [[nodiscard]] SelectionLegendTimer::Instant now() const override { return {}; }
     [[nodiscard]] QList<SelectionSurface*> surfaces() const override { return {}; }
     [[nodiscard]] QImage frozenFrame(const SelectionSurface&) const override { return {}; }
     void finish(std::optional<CaptureTarget>) override {}
+    std::optional<CaptureTarget> continueRecording(RecordingCaptureMode,
+                                                   const SelectionSurface&) override {
+        return std::nullopt;
+    }
     void spaceKey(bool) override {}
     void refresh() override {}
     void stopLegendTimer() override {}

@@ -4,6 +4,8 @@
 #include "OrlinUI/PlatformColors.h"
 #include "Platform/Desktop/GSettingsValue.h"
 #include "VimbleCapture/CaptureCameraCursor.h"
+#include "VimbleCapture/RecordingSelectionBar.h"
+#include "VimbleCapture/RecordingSelectionOptions.h"
 #include "VimbleCapture/SelectionLegend.h"
 #include "VimbleCapture/SelectionSizeBadge.h"
 #include "VimbleCore/SelectionLegend.h"
@@ -26,6 +28,9 @@ namespace {
 constexpr double dimAlpha = 0.3;
 constexpr double tintAlpha = 0.3;
 constexpr double crosshairReach = 10;
+constexpr double recordingBarMargin = 24;
+constexpr int recordingBarStep = 8;
+constexpr int recordingBarMaxWidth = 440;
 
 bool isAlt(int key) {
     return key == Qt::Key_Alt;
@@ -256,7 +261,16 @@ void SelectionSurface::keyPressEvent(QKeyEvent* event) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // Only the recording options bar continues with these; swallowed otherwise.
+        // Only the recording options bar continues with these, once for a held key; swallowed
+        // otherwise.
+        if (!event->isAutoRepeat() && m_picker && m_picker->isPreparingRecording()) {
+            if (const auto options = m_picker->recordingOptions()) {
+                m_picker->continueRecording(options->captureMode(), *this);
+            }
+            if (!m_picker || !m_picker->isPreparingRecording()) {
+                hideRecordingBar();
+            }
+        }
         return;
     case Qt::Key_Space:
         if (!event->isAutoRepeat() && m_picker) {
@@ -290,6 +304,103 @@ void SelectionSurface::keyReleaseEvent(QKeyEvent* event) {
             return;
         }
     }
+}
+
+void SelectionSurface::resizeEvent(QResizeEvent*) {
+    placeRecordingBar();
+}
+
+// Recording options bar
+
+int SelectionSurface::recordingBarWidth(double surfaceWidth) {
+    const double steps = std::floor((surfaceWidth - 2 * recordingBarMargin) / recordingBarStep);
+    return std::max(0, std::min(static_cast<int>(steps) * recordingBarStep, recordingBarMaxWidth));
+}
+
+RecordingSelectionBar* SelectionSurface::recordingBar() const {
+    return m_recordingBar;
+}
+
+void SelectionSurface::showRecordingBar(std::shared_ptr<RecordingSelectionOptions> options) {
+    hideRecordingBar();
+    if (!options) {
+        return;
+    }
+    const QPointer<SelectionSurface> self(this);
+    RecordingSelectionBar::Callbacks callbacks{
+        [self](double dx, double dy) {
+            if (self) {
+                self->moveRecordingBar(dx, dy);
+            }
+        },
+        [self](RecordingCaptureMode mode) {
+            if (self) {
+                self->continueRecording(mode);
+            }
+        },
+        [self] {
+            if (self && self->m_picker) {
+                self->m_picker->finish(std::nullopt);
+            }
+        },
+    };
+    m_recordingBar = new RecordingSelectionBar(std::move(options), recordingBarWidth(width()),
+                                               std::move(callbacks), this);
+    m_recordingBar->setOpaque(!m_picker || m_picker->frozenFrame(*this).isNull());
+    m_recordingBarOffset = QPointF();
+    placeRecordingBar();
+    m_recordingBar->show();
+    m_recordingBar->raise();
+}
+
+void SelectionSurface::hideRecordingBar() {
+    if (!m_recordingBar) {
+        return;
+    }
+    // Later: this may run inside one of the bar's own button clicks.
+    m_recordingBar->hide();
+    m_recordingBar->deleteLater();
+    m_recordingBar = nullptr;
+    m_recordingBarOffset = QPointF();
+}
+
+void SelectionSurface::placeRecordingBar() {
+    if (!m_recordingBar) {
+        return;
+    }
+    const QSizeF size(m_recordingBar->width(), m_recordingBar->preferredHeight());
+    const QPointF centre = bounds().center() + m_recordingBarOffset;
+    const QPointF topLeft = centre - QPointF(size.width() / 2, size.height() / 2);
+    m_recordingBar->setGeometry(QRect(QPoint(static_cast<int>(std::lround(topLeft.x())),
+                                             static_cast<int>(std::lround(topLeft.y()))),
+                                      size.toSize()));
+}
+
+void SelectionSurface::moveRecordingBar(double dx, double dy) {
+    if (!std::isfinite(dx) || !std::isfinite(dy) || !m_recordingBar) {
+        return;
+    }
+    placeRecordingBar();
+    const QRectF frame = QRectF(m_recordingBar->geometry()).translated(dx, dy);
+    const QRectF all = bounds();
+    const double x = std::max(
+        recordingBarMargin, std::min(all.width() - frame.width() - recordingBarMargin, frame.x()));
+    const double y =
+        std::max(recordingBarMargin,
+                 std::min(all.height() - frame.height() - recordingBarMargin, frame.y()));
+    m_recordingBarOffset = QPointF(x + frame.width() / 2 - all.center().x(),
+                                   y + frame.height() / 2 - all.center().y());
+    placeRecordingBar();
+}
+
+void SelectionSurface::continueRecording(RecordingCaptureMode mode) {
+    if (!m_picker || !m_picker->isPreparingRecording()) {
+        return;
+    }
+    if (mode == RecordingCaptureMode::area) {
+        hideRecordingBar();
+    }
+    m_picker->continueRecording(mode, *this);
 }
 
 // Drawing

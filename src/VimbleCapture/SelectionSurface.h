@@ -15,6 +15,8 @@ class QScreen;
 
 namespace vimble {
 
+class RecordingSelectionBar;
+class RecordingSelectionOptions;
 class SelectionLegend;
 class SelectionSizeBadge;
 
@@ -69,6 +71,16 @@ public:
 
     [[nodiscard]] QCursor currentCursor() const;
 
+    // The recording options bar, centred on the surface, as wide as the surface less 48 points
+    // in steps of 8, at most 440.
+    void showRecordingBar(std::shared_ptr<RecordingSelectionOptions> options);
+    void hideRecordingBar();
+    // Moves the bar by a drag's offset (x right, y down), keeping it 24 points inside; offsets
+    // that are not finite are ignored.
+    void moveRecordingBar(double dx, double dy);
+    [[nodiscard]] RecordingSelectionBar* recordingBar() const;
+    [[nodiscard]] static int recordingBarWidth(double surfaceWidth);
+
     // The bodies of a press and of a drag, also driven by the preview.
     void press(QPointF point, Qt::KeyboardModifiers modifiers);
     void dragTo(QPointF point);
@@ -80,6 +92,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     [[nodiscard]] QRectF bounds() const { return QRectF(rect()); }
@@ -95,6 +108,8 @@ private:
     void placeLegend();
     void stopLegendFade();
     void drawPointer(QPainter& painter);
+    void placeRecordingBar();
+    void continueRecording(RecordingCaptureMode mode);
 
     QScreen* m_screen;
     std::optional<std::uint32_t> m_displayId;
@@ -109,6 +124,10 @@ private:
     bool m_moving = false;
     bool m_altHeld = false;
     bool m_shiftHeld = false;
+
+    QPointer<RecordingSelectionBar> m_recordingBar;
+    // The bar's centre from the surface's centre.
+    QPointF m_recordingBarOffset;
 
     SelectionLegend* m_legend;
     SelectionSizeBadge* m_badge;
