@@ -1,7 +1,8 @@
 // pick area|window: the area or window selection as the session opens it, with the capture that
-// follows under --capture.
+// follows under --capture. pick recording: see PickRecording.cpp.
 
 #include "DevCommand.h"
+#include "PickSupport.h"
 
 #include "CaptureInfrastructure/CaptureFileStore.h"
 #include "Platform/Async/BlockingWait.h"
@@ -27,6 +28,8 @@ QString number(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+} // namespace
+
 QString describeTarget(const std::optional<CaptureTarget>& target) {
     if (!target) {
         return QStringLiteral("none");
@@ -45,11 +48,10 @@ QString describeTarget(const std::optional<CaptureTarget>& target) {
     return QStringLiteral("display %1").arg(target->asDisplay()->displayId);
 }
 
-// Says `ready` once every panel is on screen, so that a driver's pointer and keys reach them.
-void announceWhenShown(AreaPicker& picker, QTextStream& err) {
+void announceWhenShown(AreaPicker& picker, QTextStream& err, std::function<void()> then) {
     auto* poll = new QTimer(&picker);
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, &picker, [&picker, &err, poll] {
+    QObject::connect(poll, &QTimer::timeout, &picker, [&picker, &err, poll, then] {
         for (SelectionPanel* panel : picker.panels()) {
             if (panel->windowHandle() == nullptr || !panel->windowHandle()->isExposed()) {
                 return;
@@ -63,14 +65,22 @@ void announceWhenShown(AreaPicker& picker, QTextStream& err) {
                     xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             }
             err << "ready\n";
+            if (then) {
+                then();
+            }
             err.flush();
         }
     });
     QObject::connect(&picker, &AreaPicker::ready, poll, qOverload<>(&QTimer::start));
 }
 
+namespace {
+
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString kind = args.value(0);
+    if (kind == QLatin1String("recording")) {
+        return runPickRecording(args.mid(1), out, err);
+    }
     bool capture = false;
     QString folder;
     bool ok = kind == QLatin1String("area") || kind == QLatin1String("window");
@@ -138,8 +148,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     return 0;
 }
 
-const Registration registration{QStringLiteral("pick"),
-                                {QStringLiteral("pick area|window [--capture --folder DIR]"), run}};
+const Registration registration{
+    QStringLiteral("pick"),
+    {QStringLiteral("pick area|window [--capture --folder DIR] | pick recording "
+                    "[--mode area|screen] [--microphone on|off] "
+                    "[--mic-id ID] [--countdown N] [--clicks on|off] "
+                    "[--mic-status authorized|denied|notDetermined]"),
+     run}};
 const bool isWidgets = widgetCommands().insert(QStringLiteral("pick")).second;
 
 } // namespace
