@@ -2,6 +2,8 @@
 
 #include "Platform/Async/Gate.h"
 
+#include <algorithm>
+
 namespace vimble {
 
 FakeContinuousClock::FakeContinuousClock(ManualExecutor& executor, ContinuousInstant start)
@@ -50,6 +52,13 @@ void FakeContinuousClock::advanceTo(ContinuousInstant target) {
     if (target > m_now) {
         m_now = target;
     }
+}
+
+void FakeContinuousClock::suspend(ContinuousDuration duration) {
+    m_executor.runUntilIdle();
+    const ContinuousInstant target = m_now + duration;
+    m_now = std::max(m_now, target);
+    advanceTo(target);
 }
 
 } // namespace vimble

@@ -36,6 +36,9 @@ public:
 
     void advance(ContinuousDuration step);
     void advanceTo(ContinuousInstant target);
+    // A suspend of the machine: the time passes at once, then every sleep due by then wakes with
+    // now() already at the end (a sleeper that sleeps again does not wake within the step).
+    void suspend(ContinuousDuration duration);
 
     // Sleeps begun and not yet ended.
     [[nodiscard]] std::size_t sleeperCount() const { return m_sleepers.size(); }

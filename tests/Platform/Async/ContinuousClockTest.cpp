@@ -99,6 +99,28 @@ TEST(FakeContinuousClockTest, OneLargeStepWakesEveryDueSleepInOrder) {
     EXPECT_EQ(clock.sleeperCount(), 0u);
 }
 
+TEST(FakeContinuousClockTest, SuspendWakesDueSleepsOnceWithTheWholeStepPassed) {
+    ManualExecutor executor;
+    FakeContinuousClock clock(executor);
+    const auto start = clock.now();
+    std::vector<ContinuousDuration> woken;
+    auto poller = startTask(
+        [&]() -> QCoro::Task<> {
+            for (int i = 0; i < 3; ++i) {
+                co_await clock.sleep(1s);
+                woken.push_back(clock.now() - start);
+            }
+        },
+        executor);
+    executor.runUntilIdle();
+
+    clock.suspend(130s);
+    EXPECT_EQ(woken, std::vector<ContinuousDuration>{130s});
+
+    clock.advance(1s);
+    EXPECT_EQ(woken, (std::vector<ContinuousDuration>{130s, 131s}));
+}
+
 TEST(FakeContinuousClockTest, CancelledSleepEndsWithoutTimeMoving) {
     ManualExecutor executor;
     FakeContinuousClock clock(executor);

@@ -1,0 +1,71 @@
+#include "VimbleShelf/ShelfPanel.h"
+
+#include "OrlinUI/Environment.h"
+#include "OrlinUI/PlatformColors.h"
+#include "Platform/X11/X11PanelWindow.h"
+#include "Platform/X11/XcbConnection.h"
+#include "VimbleShelf/CaptureShelfView.h"
+#include "VimbleShelf/ShelfLayout.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace vimble {
+
+ShelfPanel::ShelfPanel(CaptureShelf& shelf)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::NoDropShadowWindowHint) {
+    setWindowTitle(tr("Vimble Shelf"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    if (const auto connection = XcbConnection::fromApplication()) {
+        m_translucent = X11PanelWindow::compositorRunning(*connection);
+    }
+    // Only a compositor blends a translucent window; without one it would show black.
+    setAttribute(Qt::WA_TranslucentBackground, m_translucent);
+    m_view = new CaptureShelfView(shelf, 800, this);
+    m_view->setTranslucent(m_translucent);
+    m_view->move(0, 0);
+}
+
+void ShelfPanel::place(QScreen* screen) {
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    m_view->setMaximumColumnHeight(ShelfLayout::maximumHeight(area.height()));
+    const QSize size = m_view->sizeHint();
+    setFixedSize(size);
+    move(area.x() + area.width() - size.width() - inset,
+         area.y() + area.height() - size.height() - inset);
+}
+
+void ShelfPanel::present(QScreen* screen) {
+    place(screen);
+    if (!isVisible()) {
+        if (const auto connection = XcbConnection::fromApplication()) {
+            X11PanelWindow::addStatesBeforeMap(
+                *connection, std::uint32_t(winId()),
+                {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+        }
+        show();
+    }
+    raise();
+}
+
+void ShelfPanel::dismiss() {
+    hide();
+}
+
+void ShelfPanel::paintEvent(QPaintEvent*) {
+    if (m_translucent) {
+        return;
+    }
+    QPainter painter(this);
+    painter.fillRect(rect(), PlatformColors::window().in(Environment::colorScheme(this)));
+}
+
+} // namespace vimble
