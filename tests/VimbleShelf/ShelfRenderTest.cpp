@@ -1,0 +1,62 @@
+#include "ShelfFakes.h"
+
+#include "VimbleShelf/CaptureShelfView.h"
+#include "VimbleShelf/ShelfCardView.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace vimble {
+namespace {
+
+using test::ShelfRig;
+
+QImage picture(QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// The column drawn offscreen as the panel shows it; VIMBLE_RENDER_DIR keeps the picture.
+TEST(ShelfRenderTest, DimLayerAndMovieBadgeAppearOnlyWhereTheyShould) {
+    ShelfRig rig;
+    const QImage white = picture({320, 200}, Qt::white);
+    rig.shelf->addPending(ShelfRig::image(QStringLiteral("Wide.png")), white, rig.startWrite().handle, nullptr,
+                          nullptr);
+    const CaptureArtifact movie(ArtifactID::generate(),
+                                QUrl::fromLocalFile(QStringLiteral("/captures/Recording.mp4")),
+                                ArtifactContentType::mp4(), 0, 1);
+    rig.shelf->addPending(movie, white, rig.startWrite().handle, nullptr, nullptr);
+    rig.shelf->addPending(ShelfRig::image(QStringLiteral("Broken.png")), QImage(), rig.startWrite().handle, nullptr,
+                          nullptr);
+    rig.shelf->addPending(ShelfRig::image(QStringLiteral("Focused.png")), white, rig.startWrite().handle, nullptr,
+                          nullptr);
+    CaptureShelfView view(*rig.shelf);
+    view.show();
+    QList<ShelfCardView*> cards = view.cards();
+    ASSERT_EQ(cards.size(), 4);
+    cards[0]->activateWindow();
+    cards[0]->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(cards[0]->controlsVisible());
+
+    const QImage shot = view.grab().toImage();
+    if (const QByteArray dir = qgetenv("VIMBLE_RENDER_DIR"); !dir.isEmpty()) {
+        shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("shelf.png")));
+    }
+    const auto at = [&](const ShelfCardView* card, QPoint point) {
+        return QColor(shot.pixel(card->mapTo(&view, point)));
+    };
+    // A white picture under the 35 % black layer, and untouched beside it.
+    EXPECT_NEAR(at(cards[0], {88, 80}).red(), 166, 3);
+    EXPECT_EQ(at(cards[3], {88, 60}).red(), 255);
+    // The movie badge's dark rim in the bottom-left corner (its symbol is white); the image's
+    // corner stays white.
+    EXPECT_LT(at(cards[2], {11, 95}).red(), 120);
+    EXPECT_EQ(at(cards[3], {11, 95}).red(), 255);
+}
+
+} // namespace
+} // namespace vimble
