@@ -23,8 +23,8 @@ CaptureShelf::CaptureShelf(EditHandler onEdit, ShelfServices services, QObject* 
     , m_executor(services.executor ? services.executor : &mainExecutor())
     , m_makePanel(services.makePanel ? std::move(services.makePanel)
                                      : [](CaptureShelf& shelf) -> std::unique_ptr<ShelfPresenting> {
-                                           return std::make_unique<ShelfPanel>(shelf);
-                                       })
+        return std::make_unique<ShelfPanel>(shelf);
+    })
     , m_screenUnderMouse(services.screenUnderMouse ? std::move(services.screenUnderMouse)
                                                    : [] { return screenUnderMouse(); })
     , m_dragRemovals(std::make_shared<DragRemovalScheduler>(*m_clock, *m_executor))
@@ -267,7 +267,7 @@ void CaptureShelf::moveToTrash(const ShelfItem& item) {
 }
 
 QCoro::Task<std::optional<CaptureArtifact>> CaptureShelf::writtenArtifact(ArtifactID id,
-                                                                         CancellationToken token) {
+                                                                          CancellationToken token) {
     const ShelfItem* item = find(id);
     if (item == nullptr) {
         co_return std::nullopt;
@@ -291,7 +291,7 @@ QCoro::Task<std::optional<CaptureArtifact>> CaptureShelf::writtenArtifact(Artifa
 }
 
 QCoro::Task<std::shared_ptr<ArtifactDragFile>> CaptureShelf::prepareDrag(ArtifactID id,
-                                                                        CancellationToken token) {
+                                                                         CancellationToken token) {
     const ShelfItem* item = find(id);
     if (item == nullptr) {
         co_return std::shared_ptr<ArtifactDragFile>();

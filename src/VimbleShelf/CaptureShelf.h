@@ -69,7 +69,8 @@ public:
 
     // A capture whose file `write` is still writing, shown with the captured picture at once.
     void addPending(const CaptureArtifact& reserved, const QImage& thumbnail,
-                    TaskHandle<CaptureArtifact> write, std::shared_ptr<const FileAccessLease> access,
+                    TaskHandle<CaptureArtifact> write,
+                    std::shared_ptr<const FileAccessLease> access,
                     std::shared_ptr<CaptureFileStore> store, bool show = true);
     // A capture on disk; its card shows once its thumbnail is made.
     QCoro::Task<> addSaved(CaptureArtifact artifact, std::shared_ptr<const FileAccessLease> access,
@@ -84,7 +85,9 @@ public:
 
     [[nodiscard]] bool isHovering() const { return m_hovering.get(); }
     void setHovering(bool hovering);
-    [[nodiscard]] const std::optional<QString>& errorMessage() const { return m_errorMessage.get(); }
+    [[nodiscard]] const std::optional<QString>& errorMessage() const {
+        return m_errorMessage.get();
+    }
     void setErrorMessage(std::optional<QString> message);
 
     // File actions: performed at once on a written capture, after the write on a pending one (a
@@ -103,7 +106,7 @@ public:
     // The copy a drag hands out, made from the written capture under its lease; null when the
     // capture cannot be had or copied. Throws CancellationError when `token` is cancelled.
     QCoro::Task<std::shared_ptr<ArtifactDragFile>> prepareDrag(ArtifactID id,
-                                                              CancellationToken token);
+                                                               CancellationToken token);
     // A drag of a capture still on the shelf could not be prepared: the alert and a beep.
     void dragFailed(const ArtifactID& id);
 
@@ -130,7 +133,8 @@ private:
     void fileAction(const ArtifactID& id, ShelfFileAction kind);
     void perform(ShelfFileAction kind, const ShelfItem& item);
     void requestEdit(const ShelfItem& item);
-    QCoro::Task<> refreshItem(CaptureArtifact artifact, std::shared_ptr<const FileAccessLease> access,
+    QCoro::Task<> refreshItem(CaptureArtifact artifact,
+                              std::shared_ptr<const FileAccessLease> access,
                               std::shared_ptr<CaptureFileStore> store);
     void moveToTrash(const ShelfItem& item);
     void startTicker();

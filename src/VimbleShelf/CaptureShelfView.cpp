@@ -73,8 +73,8 @@ ShelfCardView* CaptureShelfView::makeCard(const ShelfItem& item) {
     const bool movie = item.artifact.contentType().isMp4();
     const QPointer<CaptureShelf> shelf(&m_shelf);
     ShelfCardActions actions;
-    actions.prepareDrag = [shelf, id](CancellationToken token)
-        -> QCoro::Task<std::shared_ptr<ArtifactDragFile>> {
+    actions.prepareDrag =
+        [shelf, id](CancellationToken token) -> QCoro::Task<std::shared_ptr<ArtifactDragFile>> {
         if (!shelf) {
             co_return std::shared_ptr<ArtifactDragFile>();
         }
@@ -151,9 +151,8 @@ void CaptureShelfView::showError() {
                                   QMessageBox::Ok, window());
         m_alert->setAttribute(Qt::WA_DeleteOnClose);
         m_alert->setTextFormat(Qt::PlainText);
-        connect(m_alert, &QDialog::finished, this, [this] {
-            m_shelf.setErrorMessage(std::nullopt);
-        });
+        connect(m_alert, &QDialog::finished, this,
+                [this] { m_shelf.setErrorMessage(std::nullopt); });
         m_alert->setText(*message);
         m_alert->open();
     } else {

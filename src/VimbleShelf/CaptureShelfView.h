@@ -8,7 +8,6 @@
 #include <QUuid>
 #include <QWidget>
 
-
 class QScrollArea;
 class QVBoxLayout;
 

@@ -179,15 +179,16 @@ bool NativeArtifactDragView::platformDrag(NativeArtifactDragView& view, const QU
     mime->setUrls({file});
     drag->setMimeData(mime);
     if (!image.isNull()) {
-        const QPixmap picture =
-            QPixmap::fromImage(image.scaled(view.size() * view.devicePixelRatioF(),
-                                            Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        const QPixmap picture = QPixmap::fromImage(image.scaled(
+            view.size() * view.devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         drag->setPixmap(picture);
         drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
     }
     drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // The receiver may ask for the URL after exec has returned: Qt keeps the drag until then and
+    // deletes it itself, so it must not go with this view.
     if (drag) {
-        drag->deleteLater();
+        drag->setParent(nullptr);
     }
     return true;
 }

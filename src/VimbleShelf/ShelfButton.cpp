@@ -37,7 +37,8 @@ void ShelfButton::paintEvent(QPaintEvent*) {
     painter.drawEllipse(circle);
     const qreal symbolSide = std::min<qreal>(Symbols::sideFor(font()), side - 10);
     const QRectF symbolRect(QPointF(0, 0), QSizeF(symbolSide, symbolSide));
-    Symbols::paint(painter, symbolRect.translated(rect().center() - symbolRect.center() + QPointF(0.5, 0.5)),
+    Symbols::paint(painter,
+                   symbolRect.translated(rect().center() - symbolRect.center() + QPointF(0.5, 0.5)),
                    m_symbol, Qt::white);
 }
 

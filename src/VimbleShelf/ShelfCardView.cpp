@@ -77,9 +77,9 @@ ShelfCardView::ShelfCardView(ShelfThumbnail thumbnail, CaptureArtifact artifact,
     if (!m_actions.prepareDrag) {
         // A card of its own (the preview's sample shelf): its copies go without a lease.
         m_ownRemovals = std::make_shared<DragRemovalScheduler>(systemContinuousClock(), executor);
-        m_actions.prepareDrag = [this, removals = m_ownRemovals, &executor](
-                                    CancellationToken token)
-            -> QCoro::Task<std::shared_ptr<ArtifactDragFile>> {
+        m_actions.prepareDrag =
+            [this, removals = m_ownRemovals,
+             &executor](CancellationToken token) -> QCoro::Task<std::shared_ptr<ArtifactDragFile>> {
             auto copy = [artifact = m_artifact, removals](CancellationToken copyToken) {
                 return ArtifactTransfer::dragFile(artifact, nullptr, *removals, copyToken);
             };
@@ -114,8 +114,8 @@ ShelfCardView::ShelfCardView(ShelfThumbnail thumbnail, CaptureArtifact artifact,
     };
     row->addWidget(button("xmark", tr("Close"), closeFill, &ShelfCardActions::close));
     row->addStretch(1);
-    m_annotate = button("pencil", tr("Annotate"), VimbleLayout::brand().color(),
-                        &ShelfCardActions::edit);
+    m_annotate =
+        button("pencil", tr("Annotate"), VimbleLayout::brand().color(), &ShelfCardActions::edit);
     row->addWidget(m_annotate);
     row->addWidget(button("folder", tr("Show in Files"), systemBlue, &ShelfCardActions::reveal));
     row->addWidget(button("trash", tr("Move to Trash"), systemRed, &ShelfCardActions::trash));
@@ -261,7 +261,8 @@ void ShelfCardView::paintEvent(QPaintEvent*) {
     const QRectF boxRect(box());
     const QPainterPath clip = rounded(boxRect, 8);
     if (!m_thumbnail.image.isNull()) {
-        QSizeF fitted = QSizeF(m_thumbnail.image.size()).scaled(boxRect.size(), Qt::KeepAspectRatio);
+        QSizeF fitted =
+            QSizeF(m_thumbnail.image.size()).scaled(boxRect.size(), Qt::KeepAspectRatio);
         QRectF target(QPointF(0, 0), fitted);
         target.moveCenter(boxRect.center());
         painter.save();
@@ -294,8 +295,8 @@ void ShelfCardView::paintEvent(QPaintEvent*) {
     } else if (m_artifact.contentType().isMp4()) {
         const qreal symbolSide = Symbols::sideFor(caption);
         const qreal diameter = symbolSide + 2 * margin;
-        const QRectF circle(boxRect.left() + margin, boxRect.bottom() - margin - diameter,
-                            diameter, diameter);
+        const QRectF circle(boxRect.left() + margin, boxRect.bottom() - margin - diameter, diameter,
+                            diameter);
         QColor badge(Qt::black);
         badge.setAlphaF(0.6f);
         painter.setPen(Qt::NoPen);

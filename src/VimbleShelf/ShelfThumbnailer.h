@@ -33,7 +33,8 @@ public:
     static constexpr QSize movieBound{368, 224};
 
     // Without a movie loader every movie gets its placeholder.
-    explicit ShelfThumbnailer(MovieFrameLoader movieFrame = {}, Executor& executor = mainExecutor());
+    explicit ShelfThumbnailer(MovieFrameLoader movieFrame = {},
+                              Executor& executor = mainExecutor());
 
     [[nodiscard]] QCoro::Task<ShelfThumbnail> thumbnail(CaptureArtifact artifact) override;
 

@@ -124,8 +124,8 @@ TEST(CaptureShelfTest, AFailedWriteRemovesTheCardAndDropsItsWaitingActions) {
     auto write = rig.startWrite();
     rig.shelf->addPending(reserved, QImage(), write.handle, nullptr, nullptr);
     EXPECT_EQ(rig.shelf->items().front().thumbnail.symbol, QStringLiteral("photo"));
-    for (auto action : {&CaptureShelf::open, &CaptureShelf::edit, &CaptureShelf::reveal,
-                        &CaptureShelf::trash}) {
+    for (auto action :
+         {&CaptureShelf::open, &CaptureShelf::edit, &CaptureShelf::reveal, &CaptureShelf::trash}) {
         ((*rig.shelf).*action)(reserved.id());
     }
     write.outcome.deliver(std::nullopt);
@@ -220,8 +220,8 @@ TEST(CaptureShelfTest, TrashRemovesTheCardOrSaysWhyItStays) {
     rig.files->trashSucceeds = true;
     rig.shelf->trash(gone);
     EXPECT_EQ(rig.shelf->items().size(), 1u);
-    EXPECT_EQ(rig.files->calls, (Calls{"trash " + nameOf(1).toStdString(),
-                                       "trash " + nameOf(2).toStdString()}));
+    EXPECT_EQ(rig.files->calls,
+              (Calls{"trash " + nameOf(1).toStdString(), "trash " + nameOf(2).toStdString()}));
 }
 
 TEST(CaptureShelfTest, AFailedDragAlertsAndBeepsOnlyForACaptureStillOnTheShelf) {

@@ -1,8 +1,8 @@
+#include "VimbleShelf/NativeArtifactDrag.h"
 #include "CaptureInfrastructure/DragRemovalScheduler.h"
 #include "CaptureInfrastructure/DragTransfer.h"
 #include "Platform/Async/FakeContinuousClock.h"
 #include "Platform/Async/OneShot.h"
-#include "VimbleShelf/NativeArtifactDrag.h"
 
 #include "support/NamedCase.h"
 #include "support/TestEnvironment.h"

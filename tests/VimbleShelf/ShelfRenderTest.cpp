@@ -23,16 +23,16 @@ QImage picture(QSize size, QColor color) {
 TEST(ShelfRenderTest, DimLayerAndMovieBadgeAppearOnlyWhereTheyShould) {
     ShelfRig rig;
     const QImage white = picture({320, 200}, Qt::white);
-    rig.shelf->addPending(ShelfRig::image(QStringLiteral("Wide.png")), white, rig.startWrite().handle, nullptr,
-                          nullptr);
+    rig.shelf->addPending(ShelfRig::image(QStringLiteral("Wide.png")), white,
+                          rig.startWrite().handle, nullptr, nullptr);
     const CaptureArtifact movie(ArtifactID::generate(),
                                 QUrl::fromLocalFile(QStringLiteral("/captures/Recording.mp4")),
                                 ArtifactContentType::mp4(), 0, 1);
     rig.shelf->addPending(movie, white, rig.startWrite().handle, nullptr, nullptr);
-    rig.shelf->addPending(ShelfRig::image(QStringLiteral("Broken.png")), QImage(), rig.startWrite().handle, nullptr,
-                          nullptr);
-    rig.shelf->addPending(ShelfRig::image(QStringLiteral("Focused.png")), white, rig.startWrite().handle, nullptr,
-                          nullptr);
+    rig.shelf->addPending(ShelfRig::image(QStringLiteral("Broken.png")), QImage(),
+                          rig.startWrite().handle, nullptr, nullptr);
+    rig.shelf->addPending(ShelfRig::image(QStringLiteral("Focused.png")), white,
+                          rig.startWrite().handle, nullptr, nullptr);
     CaptureShelfView view(*rig.shelf);
     view.show();
     QList<ShelfCardView*> cards = view.cards();

@@ -1,5 +1,5 @@
-#include "Platform/Async/BlockingWait.h"
 #include "VimbleShelf/ShelfThumbnailer.h"
+#include "Platform/Async/BlockingWait.h"
 
 #include "support/NamedCase.h"
 #include "support/TestEnvironment.h"

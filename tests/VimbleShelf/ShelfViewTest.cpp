@@ -117,12 +117,12 @@ TEST(ShelfCardTest, AnImageCardHasFourControlsAndAMovieCardNoAnnotate) {
     ShelfCardView image(ShelfThumbnail{}, ShelfRig::image(QStringLiteral("a.png")),
                         controls.actions());
     ShelfCardView recording(ShelfThumbnail{}, movie(QStringLiteral("b.mp4")), controls.actions());
-    EXPECT_EQ(titles(image), (QStringList{QStringLiteral("Close"), QStringLiteral("Annotate"),
-                                          QStringLiteral("Show in Files"),
-                                          QStringLiteral("Move to Trash")}));
-    EXPECT_EQ(titles(recording), (QStringList{QStringLiteral("Close"),
-                                              QStringLiteral("Show in Files"),
-                                              QStringLiteral("Move to Trash")}));
+    EXPECT_EQ(titles(image),
+              (QStringList{QStringLiteral("Close"), QStringLiteral("Annotate"),
+                           QStringLiteral("Show in Files"), QStringLiteral("Move to Trash")}));
+    EXPECT_EQ(titles(recording),
+              (QStringList{QStringLiteral("Close"), QStringLiteral("Show in Files"),
+                           QStringLiteral("Move to Trash")}));
     image.resize(image.sizeHint());
     image.show();
     image.setFocus();
@@ -181,8 +181,9 @@ TEST(ShelfViewTest, TheAlertShowsTheMessageAndOkClearsIt) {
     QMessageBox* alert = view.alert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Capture unavailable"));
-    EXPECT_EQ(alert->text(),
-              QStringLiteral("This capture is unavailable. Locate it in Files before trying again."));
+    EXPECT_EQ(
+        alert->text(),
+        QStringLiteral("This capture is unavailable. Locate it in Files before trying again."));
     EXPECT_EQ(alert->textFormat(), Qt::PlainText);
     alert->button(QMessageBox::Ok)->click();
     QApplication::processEvents();
@@ -206,8 +207,7 @@ TEST(ShelfViewTest, ACardThatLeavesDuringItsDragStaysUntilTheDragHasEnded) {
     });
     // Straight to a prepared drag: a copy of a real file.
     const CaptureArtifact file = [] {
-        const QString path =
-            QString::fromStdString((test::makeTempDir("drag") / "a.png").string());
+        const QString path = QString::fromStdString((test::makeTempDir("drag") / "a.png").string());
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::red);
         image.save(path, "PNG");
@@ -219,14 +219,19 @@ TEST(ShelfViewTest, ACardThatLeavesDuringItsDragStaysUntilTheDragHasEnded) {
     ASSERT_TRUE(copy.hasValue());
     std::shared_ptr<ArtifactDragFile> prepared = copy.value();
     card->dragSurface().apply(NativeArtifactDrag{
-        card->artifact(), QImage(), false,
+        card->artifact(),
+        QImage(),
+        false,
         [prepared](CancellationToken) -> QCoro::Task<std::shared_ptr<ArtifactDragFile>> {
             co_return prepared;
         },
-        {}, {}, {}});
+        {},
+        {},
+        {}});
     NativeArtifactDragView& surface = card->dragSurface();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 60), surface.mapToGlobal(QPointF(20, 60)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 60),
+                      surface.mapToGlobal(QPointF(20, 60)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(&surface, &press);
     QMouseEvent move(QEvent::MouseMove, QPointF(30, 60), surface.mapToGlobal(QPointF(30, 60)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);

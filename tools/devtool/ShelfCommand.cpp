@@ -50,11 +50,11 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             return 2;
         }
         const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
-        captures.push_back({CaptureArtifact(ArtifactID::generate(),
-                                            QUrl::fromLocalFile(file.absoluteFilePath()),
-                                            *contentType, 0, 1),
-                            FolderAccess::forFolder(folder),
-                            std::make_shared<CaptureFileStore>(folder, ExportNaming::timestamp())});
+        captures.push_back(
+            {CaptureArtifact(ArtifactID::generate(), QUrl::fromLocalFile(file.absoluteFilePath()),
+                             *contentType, 0, 1),
+             FolderAccess::forFolder(folder),
+             std::make_shared<CaptureFileStore>(folder, ExportNaming::timestamp())});
     }
     if (captures.empty()) {
         return usage();

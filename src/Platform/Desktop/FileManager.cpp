@@ -28,7 +28,8 @@ void reveal(const QUrl& file, std::chrono::milliseconds timeout) {
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{encodedUri(file)} << QString();
     // No activation: a file manager that is not running would be started only to time out.

@@ -53,14 +53,13 @@ std::optional<QImage> toImage(const AVFrame& frame, int rotation, QSize bound) {
     const bool turned = rotation == 90 || rotation == 270;
     const double shownWidth = turned ? frame.height : frame.width;
     const double shownHeight = turned ? frame.width : frame.height;
-    const double scale =
-        std::min({1.0, bound.width() / shownWidth, bound.height() / shownHeight});
+    const double scale = std::min({1.0, bound.width() / shownWidth, bound.height() / shownHeight});
     const int outWidth = std::max(1, int(std::lround((turned ? shownHeight : shownWidth) * scale)));
     const int outHeight =
         std::max(1, int(std::lround((turned ? shownWidth : shownHeight) * scale)));
-    SwsContext* sws = sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format),
-                                     outWidth, outHeight, AV_PIX_FMT_BGRA, SWS_AREA, nullptr,
-                                     nullptr, nullptr);
+    SwsContext* sws =
+        sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), outWidth, outHeight,
+                       AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
     if (sws == nullptr) {
         return std::nullopt;
     }

@@ -17,8 +17,7 @@ namespace {
 
 // ffmpeg with the arguments, writing `name` in a fresh folder; its path.
 QString makeWithFfmpeg(const char* name, QStringList args) {
-    const QString path =
-        QString::fromStdString((test::makeTempDir("movies") / name).string());
+    const QString path = QString::fromStdString((test::makeTempDir("movies") / name).string());
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
@@ -36,9 +35,8 @@ QString halvesMovie(int rotate) {
         {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
          QStringLiteral("color=c=blue:size=320x180:rate=10"), QStringLiteral("-t"),
          QStringLiteral("1"), QStringLiteral("-vf"),
-         QStringLiteral("drawbox=x=0:y=0:w=160:h=180:color=red:t=fill"),
-         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
-         QStringLiteral("libx264")});
+         QStringLiteral("drawbox=x=0:y=0:w=160:h=180:color=red:t=fill"), QStringLiteral("-pix_fmt"),
+         QStringLiteral("yuv420p"), QStringLiteral("-c:v"), QStringLiteral("libx264")});
     if (rotate == 0) {
         return plain;
     }
@@ -49,8 +47,9 @@ QString halvesMovie(int rotate) {
 
 // The first picture as ffmpeg itself shows the movie.
 QImage shownByFfmpeg(const QString& movie) {
-    const QString png = makeWithFfmpeg(
-        "shown.png", {QStringLiteral("-i"), movie, QStringLiteral("-frames:v"), QStringLiteral("1")});
+    const QString png =
+        makeWithFfmpeg("shown.png", {QStringLiteral("-i"), movie, QStringLiteral("-frames:v"),
+                                     QStringLiteral("1")});
     return QImage(png);
 }
 
