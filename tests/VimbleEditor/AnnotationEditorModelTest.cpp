@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vimble::test {
 namespace {
 
@@ -34,7 +36,7 @@ struct ModelFixture {
         : model(filledImage(1000, 800), artifactWithScale(2), defaults) {}
 
     // Records finishText calls instead of a surface.
-    QList<bool> finished;
+    std::vector<bool> finished;
     InMemoryUserDefaults defaults;
     AnnotationEditorModel model;
 };
@@ -132,9 +134,9 @@ struct Expect {
     qsizetype undoSteps; // after the operation
     qsizetype marks;
     bool cropping;
-    std::optional<QRectF> crop;  // the document's
-    std::optional<QRectF> draft; // the model's crop draft
-    QList<bool> finishText;      // calls of the closure
+    std::optional<QRectF> crop;   // the document's
+    std::optional<QRectF> draft;  // the model's crop draft
+    std::vector<bool> finishText; // calls of the closure
 };
 
 struct OperationCase {
@@ -150,7 +152,7 @@ class OperationsByState : public testing::TestWithParam<OperationCase> {};
 TEST_P(OperationsByState, ChangeOnlyWhatTheStateAllows) {
     const OperationCase& c = GetParam();
     ModelFixture f;
-    f.model.finishText = [&f](bool commit) { f.finished << commit; };
+    f.model.finishText = [&f](bool commit) { f.finished.push_back(commit); };
     // Every state starts from one mark added (one undo step).
     const AnnotationMark added = rectangleMark();
     f.model.editDocument([&](AnnotationDocument& d) { d.add(added); });

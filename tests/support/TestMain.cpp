@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -64,5 +66,15 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     TestApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Background work still running when the last test ended delivers its results, so that the
+    // tasks waiting for them finish rather than stay suspended at exit (the leak checker's
+    // findings). Bounded: a test that left work blocked must not hang the run.
+    QThreadPool::globalInstance()->waitForDone(5000);
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return result;
 }

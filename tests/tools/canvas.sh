@@ -91,6 +91,10 @@ expect_dump "a drag leaving the window is clamped" \
 send "crop begin"
 settle
 drag 700 400 600 410
+# The draft cannot be asked for, and a window manager may hand a held press on a moment later:
+# give the drag time to land before applying (the marks above are polled instead).
+sleep 1
+settle
 send "crop apply"
 expect_dump "right handle and apply" "{\"marks\":[$moved,$step,$line],\"crop\":[0,0,600,600],\"undo\":5}"
 send "render $work/out.png"
