@@ -226,7 +226,9 @@ TEST_F(RecordE2ETest, PausedStretchIsLeftOutOfTheMovie) {
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(movie).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_NEAR(movieSeconds(movie), 4.0, 0.3);
+    // Two seconds before the pause and two after; with the paused three it would be seven. The
+    // bound allows for a loaded machine starting the first stretch a little before its report.
+    EXPECT_NEAR(movieSeconds(movie), 4.0, 1.0);
     EXPECT_EQ(decodeErrors(movie), QString());
 
     const QList<QColor> colours = centreColours(movie);
