@@ -1,19 +1,24 @@
 # Helpers that keep one CMake target per module. Sources are globbed so that a new file needs no
 # edit here; the dependency arrows are the LINK lists.
 
-# vimble_add_module(NAME [DIR dir] [LINK deps...] [PRIVATE deps...])
-# Builds src/<dir or NAME>/*.cpp (recursively) as a static library named NAME whose headers are
-# included as "<dir>/Header.h". Its include path holds only its own folder (through a link in the
+# vimble_add_module(NAME [DIR dir] [SOURCES files...] [LINK deps...] [PRIVATE deps...])
+# Builds src/<dir or NAME>/*.cpp (recursively), or only the SOURCES given (relative to that
+# folder, for a folder that also holds a program's own files), as a static library named NAME
+# whose headers are included as "<dir>/Header.h". Its include path holds only its own folder (through a link in the
 # build tree) and, through LINK, those of the modules it links: including a header of a module it
 # does not link fails to build. PRIVATE deps are linked without reaching the module's users'
 # include paths (the media libraries).
 function(vimble_add_module name)
-    cmake_parse_arguments(ARG "" "DIR" "LINK;PRIVATE" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR" "SOURCES;LINK;PRIVATE" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR ${name})
     endif()
     set(dir ${PROJECT_SOURCE_DIR}/src/${ARG_DIR})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    if(ARG_SOURCES)
+        list(TRANSFORM ARG_SOURCES PREPEND ${dir}/ OUTPUT_VARIABLE sources)
+    else()
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    endif()
     add_library(${name} STATIC ${sources})
     set(root ${PROJECT_BINARY_DIR}/include/${name})
     get_filename_component(parent ${root}/${ARG_DIR} DIRECTORY)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace vimble {
+
+class CaptureSessionControl;
+class DesktopShortcutWatch;
+class PreferencesStore;
+class ShortcutSettings;
+class UserDefaults;
+
+// Every service the application reaches, each made once. The model keeps the record for the
+// life of the process; nothing is torn down before it ends.
+struct AppDependencies {
+    // What the services below stand on (persistence, sync, save location, the hot-key
+    // connection). First, so that it goes last.
+    std::shared_ptr<void> foundation;
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<ShortcutSettings> shortcuts;
+    std::shared_ptr<CaptureSessionControl> session;
+    std::shared_ptr<DesktopShortcutWatch> shortcutWatch;
+    // Opens the preferences window over the store; its content is disabled while isBusy says so.
+    std::function<void(PreferencesStore& store, std::function<bool()> isBusy)> presentPreferences;
+
+    // The live services over the run's defaults, synced with the user's other machines when
+    // `syncEnabled`. Builds objects only: nothing here talks to the X server or a sound server
+    // until the model starts, so that preview runs work offscreen.
+    [[nodiscard]] static AppDependencies live(UserDefaults& defaults, bool syncEnabled);
+};
+
+} // namespace vimble

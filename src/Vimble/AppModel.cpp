@@ -1,0 +1,97 @@
+#include "Vimble/AppModel.h"
+
+#include "Vimble/CaptureSessionControl.h"
+#include "Vimble/DesktopShortcutWatch.h"
+
+#include "Platform/Async/WeakOwner.h"
+#include "VimbleShortcuts/ShortcutSettings.h"
+
+#include <QPointer>
+
+namespace vimble {
+
+AppModel::AppModel(UserDefaults& defaults, std::optional<AppDependencies> injected,
+                   bool syncEnabled, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_dependencies(injected ? std::move(*injected)
+                              : AppDependencies::live(defaults, syncEnabled)) {
+    ShortcutSettings& keys = shortcuts();
+    connect(&keys, &ShortcutSettings::enabledChanged, this, &AppModel::updateStatus);
+    connect(&keys, &ShortcutSettings::systemConflictsChanged, this, &AppModel::updateStatus);
+    connect(&sessions(), &CaptureSessionControl::stateChanged, this, &AppModel::updateStatus);
+    m_status = ObservableValue<AppStatus>(resolveAppStatus(statusInputs()));
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::start() {
+    if (m_snapshot) {
+        return;
+    }
+    sessions().start();
+    QPointer<AppModel> self(this);
+    shortcuts().start([self](CaptureAction action) {
+        if (self) {
+            self->sessions().perform(action);
+        }
+    });
+    m_dependencies.shortcutWatch->start([self] {
+        if (self) {
+            self->shortcuts().refreshSystemConflicts();
+        }
+    });
+}
+
+QCoro::Task<> AppModel::shutdown() {
+    m_isShuttingDown = true;
+    shortcuts().stop();
+    m_dependencies.shortcutWatch->stop();
+    // The session is kept alive by this frame even if the model goes meanwhile.
+    const std::shared_ptr<CaptureSessionControl> session = m_dependencies.session;
+    co_await session->shutdown();
+}
+
+AppStatusInputs AppModel::statusInputs() const {
+    AppStatusInputs inputs;
+    inputs.shortcutsEnabled = shortcuts().enabled();
+    inputs.screenAccessGranted = sessions().hasScreenPermission();
+    inputs.keysFree = shortcuts().systemConflicts().empty();
+    if (sessions().isPublishingVideo()) {
+        inputs.operation = CaptureOperation::publishing;
+    } else if (sessions().isCapturing()) {
+        inputs.operation = CaptureOperation::capturing;
+    }
+    inputs.recordingActive = sessions().isRecordingActive();
+    return inputs;
+}
+
+bool AppModel::isBusy() const {
+    return sessions().isBusy();
+}
+
+void AppModel::updateStatus() {
+    m_status.set(resolveAppStatus(statusInputs()), this, &AppModel::statusChanged);
+}
+
+QString AppModel::statusText(AppStatus status) {
+    switch (status) {
+    case AppStatus::off:
+        return tr("Off: the capture keys do nothing");
+    case AppStatus::screenAccessRequired:
+        return tr("Allow screen capture");
+    case AppStatus::keysHeldByMacOS:
+        return tr("The desktop is using your capture keys");
+    case AppStatus::capturing:
+        return tr("Preparing capture…");
+    case AppStatus::recording:
+        return tr("Recording controls are available");
+    case AppStatus::publishing:
+        return tr("Saving recording");
+    case AppStatus::on:
+        return tr("Ready to capture");
+    }
+    return {};
+}
+
+} // namespace vimble

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Vimble/AppDependencies.h"
+
+#include "Platform/Async/ObservableValue.h"
+#include "VimbleCore/AppStatus.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace vimble {
+
+class CaptureSessionControl;
+class PreferencesStore;
+class ShortcutSettings;
+class UserDefaults;
+
+// The root model: the services of the live wiring, the capture session, the welcome memory, the
+// preview and shutdown flags, and the one status the tray icon and the panel show. Main thread.
+class AppModel final : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString seenWelcomeKey = QStringLiteral("seenWelcome");
+
+    // The injected record replaces the live wiring (tests); `syncEnabled` is then not used.
+    // `defaults` must outlive the model.
+    AppModel(UserDefaults& defaults, std::optional<AppDependencies> injected, bool syncEnabled,
+             QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Session, hot keys, then the watcher of the desktop's shortcuts. Nothing in preview mode.
+    void start();
+    // Hot keys off, watcher off, then the session's own shutdown awaited.
+    QCoro::Task<> shutdown();
+
+    [[nodiscard]] AppStatus status() const { return m_status.get(); }
+    [[nodiscard]] QString statusText() const { return statusText(status()); }
+    [[nodiscard]] static QString statusText(AppStatus status);
+    // Gathers the inputs of the status from the parts, in the order the status reads them.
+    [[nodiscard]] AppStatusInputs statusInputs() const;
+
+    [[nodiscard]] PreferencesStore& preferences() const { return *m_dependencies.preferences; }
+    [[nodiscard]] ShortcutSettings& shortcuts() const { return *m_dependencies.shortcuts; }
+    [[nodiscard]] CaptureSessionControl& sessions() const { return *m_dependencies.session; }
+    [[nodiscard]] const AppDependencies& dependencies() const { return m_dependencies; }
+    // The welcome memory: "seenWelcome" in these defaults.
+    [[nodiscard]] UserDefaults& welcomeDefaults() const { return m_defaults; }
+
+    [[nodiscard]] bool snapshot() const { return m_snapshot; }
+    void setSnapshot(bool snapshot) { m_snapshot = snapshot; }
+    [[nodiscard]] bool isShuttingDown() const { return m_isShuttingDown; }
+    // True while the session runs something; the preferences window disables its content then.
+    [[nodiscard]] bool isBusy() const;
+
+signals:
+    void statusChanged(vimble::AppStatus status);
+
+private:
+    void updateStatus();
+
+    UserDefaults& m_defaults;
+    AppDependencies m_dependencies;
+    bool m_snapshot = false;
+    bool m_isShuttingDown = false;
+    ObservableValue<AppStatus> m_status{AppStatus::on};
+};
+
+} // namespace vimble

@@ -1,0 +1,140 @@
+#include "Vimble/VimbleApp.h"
+
+#include "Vimble/AppLifecycle.h"
+#include "Vimble/AppModel.h"
+#include "Vimble/CaptureSessionControl.h"
+#include "Vimble/MenuView.h"
+
+#include "OrlinUI/OrlinPanel.h"
+#include "OrlinUI/PanelStatus.h"
+#include "OrlinUI/Symbols.h"
+#include "Platform/Log/Log.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "Platform/Tray/TrayHost.h"
+#include "VimblePlatform/VimbleLayout.h"
+#include "VimbleShortcuts/ShortcutSettings.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
+
+namespace vimble {
+
+VimbleApp::VimbleApp(LaunchOptions options, std::unique_ptr<UserDefaults> defaults,
+                     AppLifecycle& lifecycle, QObject* parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_defaults(std::move(defaults))
+    , m_lifecycle(lifecycle)
+    , m_model(std::make_unique<AppModel>(*m_defaults, std::nullopt, options.syncEnabled)) {}
+
+VimbleApp::~VimbleApp() {
+    qApp->removeEventFilter(this);
+    // The panel belongs to the tray's popup; the model outlives both.
+    m_tray.reset();
+}
+
+void VimbleApp::launch() {
+    if (m_options.preview) {
+        runSnapshotMode();
+        return;
+    }
+    m_lifecycle.setActiveModel(m_model.get());
+    showTray();
+    m_model->start();
+    // Without the welcome window of this build there is nothing to show at first launch, and
+    // "seenWelcome" stays as it is so the welcome still comes once it exists.
+}
+
+void VimbleApp::runSnapshotMode() {
+    m_model->setSnapshot(true);
+    m_model->sessions().setPreview(true);
+}
+
+void VimbleApp::showTray() {
+    OrlinPanel::Options options;
+    options.privacy = tr("Captures stay in the folder you choose");
+    options.privacySymbol = QStringLiteral("folder");
+    options.showGuide = [] {};
+    options.showPreferences = [this] { presentPreferences(); };
+    auto* panel = new OrlinPanel(VimbleLayout::brand(), m_model->statusText(),
+                                 MenuView::panelStatus(m_model->status()),
+                                 m_model->shortcuts().enabled(), options, new MenuView(*m_model));
+    m_panel = panel;
+    ShortcutSettings& shortcuts = m_model->shortcuts();
+    connect(panel, &OrlinPanel::switchToggled, &shortcuts, &ShortcutSettings::setEnabled);
+    connect(&shortcuts, &ShortcutSettings::enabledChanged, panel, &OrlinPanel::setOn);
+
+    m_tray = std::make_unique<TrayHost>(statusIcon(m_model->status()), tr("Vimble"));
+    m_tray->setContent(panel);
+    connect(m_model.get(), &AppModel::statusChanged, this, &VimbleApp::followStatus);
+    qApp->installEventFilter(this);
+}
+
+void VimbleApp::followStatus() {
+    const AppStatus status = m_model->status();
+    if (m_tray) {
+        m_tray->setIcon(statusIcon(status));
+    }
+    if (m_panel != nullptr) {
+        m_panel->setStatus(m_model->statusText(), MenuView::panelStatus(status));
+    }
+}
+
+void VimbleApp::activate() {
+    if (!m_tray) {
+        return;
+    }
+    TrayPopup& popup = m_tray->popup();
+    if (popup.isVisible()) {
+        popup.raise();
+        popup.activateWindow();
+    } else if (m_tray->isInTray()) {
+        m_tray->toggle();
+    } else {
+        m_tray->showAtPointer();
+    }
+}
+
+void VimbleApp::presentPreferences() {
+    if (m_model->snapshot()) {
+        return;
+    }
+    const QPointer<AppModel> model(m_model.get());
+    m_model->dependencies().presentPreferences(m_model->preferences(),
+                                               [model] { return !model || model->isBusy(); });
+}
+
+bool VimbleApp::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+, opens the preferences from any of our windows; the panel has its own shortcut.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto* widget = static_cast<QWidget*>(watched);
+        const bool inPanel = m_tray && widget->window() == &m_tray->popup();
+        if (!inPanel && key->key() == Qt::Key_Comma && key->modifiers() == Qt::ControlModifier) {
+            presentPreferences();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QIcon VimbleApp::statusIcon(AppStatus status) {
+    const QColor colour = status == AppStatus::recording
+                              ? PanelStatuses::color(PanelStatus::recording, ColorScheme::light)
+                              : QApplication::palette().color(QPalette::WindowText);
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Symbols::paint(painter, QRectF(0, 0, side, side), symbolName(status), colour);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace vimble

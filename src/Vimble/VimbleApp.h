@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Vimble/LaunchOptions.h"
+
+#include "VimbleCore/AppStatus.h"
+
+#include <QIcon>
+#include <QObject>
+
+#include <memory>
+
+namespace vimble {
+
+class AppLifecycle;
+class AppModel;
+class OrlinPanel;
+class TrayHost;
+class UserDefaults;
+
+// The application: the one model, the tray icon that shows its status and opens the menu panel,
+// and the launch (preview hand-over, or the normal start). Main thread.
+class VimbleApp final : public QObject {
+    Q_OBJECT
+public:
+    // Builds the model over the run's defaults; starts nothing yet.
+    VimbleApp(LaunchOptions options, std::unique_ptr<UserDefaults> defaults,
+              AppLifecycle& lifecycle, QObject* parent = nullptr);
+    ~VimbleApp() override;
+
+    // Once the event loop runs: preview mode hands over to the preview driver; otherwise the model
+    // becomes the active one and starts, and the tray icon shows.
+    void launch();
+    // Brings the panel forward: beside the tray icon, or under the pointer when there is no tray.
+    void activate();
+
+    [[nodiscard]] AppModel& model() const { return *m_model; }
+    [[nodiscard]] TrayHost* tray() const { return m_tray.get(); }
+    [[nodiscard]] OrlinPanel* panel() const { return m_panel; }
+
+    // The tray icon for a status: its symbol, at the tray's usual sizes.
+    [[nodiscard]] static QIcon statusIcon(AppStatus status);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void runSnapshotMode();
+    void showTray();
+    void presentPreferences();
+    void followStatus();
+
+    LaunchOptions m_options;
+    std::unique_ptr<UserDefaults> m_defaults;
+    AppLifecycle& m_lifecycle;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<TrayHost> m_tray;
+    OrlinPanel* m_panel = nullptr;
+};
+
+} // namespace vimble

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Vimble/AppDependencies.h"
+#include "Vimble/CaptureSessionControl.h"
+#include "Vimble/DesktopShortcutWatch.h"
+
+#include "Platform/Async/OneShot.h"
+#include "Platform/Storage/InMemoryUserDefaults.h"
+#include "VimblePreferences/PreferencesStore.h"
+#include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
+#include "VimbleShortcuts/ShortcutRegistering.h"
+#include "VimbleShortcuts/ShortcutSettings.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace vimble::test {
+
+// Every fake writes what happens to it into one log, so tests see the order across services.
+using CallLog = std::shared_ptr<QStringList>;
+
+class FakeCaptureSession final : public CaptureSessionControl {
+public:
+    explicit FakeCaptureSession(CallLog log)
+        : m_log(std::move(log)) {}
+
+    bool hasScreenPermission() const override { return permission; }
+    bool isCapturing() const override { return capturing; }
+    bool isPublishingVideo() const override { return publishing; }
+    bool isRecordingActive() const override { return recording; }
+    bool isBusy() const override { return capturing || publishing || recording; }
+
+    void start() override { m_log->append(QStringLiteral("session start")); }
+    void perform(CaptureAction action) override {
+        m_log->append(QStringLiteral("perform ") + rawValue(action));
+    }
+    void refreshPermission() override { m_log->append(QStringLiteral("refresh permission")); }
+    void setPreview(bool preview) override { this->preview = preview; }
+    QCoro::Task<> shutdown() override {
+        m_log->append(QStringLiteral("session shutdown"));
+        // Held open until the test lets it end, as a recording being finished would.
+        co_await shutdownDone.wait();
+        m_log->append(QStringLiteral("session ended"));
+    }
+
+    void change() { emit stateChanged(); }
+
+    bool permission = true;
+    bool capturing = false;
+    bool publishing = false;
+    bool recording = false;
+    bool preview = false;
+    OneShot<bool> shutdownDone;
+
+private:
+    CallLog m_log;
+};
+
+class FakeShortcutWatch final : public DesktopShortcutWatch {
+public:
+    explicit FakeShortcutWatch(CallLog log)
+        : m_log(std::move(log)) {}
+    void start(std::function<void()> read) override {
+        m_log->append(QStringLiteral("watch start"));
+        this->read = std::move(read);
+    }
+    void stop() override { m_log->append(QStringLiteral("watch stop")); }
+
+    std::function<void()> read;
+
+private:
+    CallLog m_log;
+};
+
+class FakeHotKeyBackend final : public ShortcutRegistering {
+public:
+    FakeHotKeyBackend(CallLog log, Perform perform)
+        : perform(std::move(perform))
+        , m_log(std::move(log)) {
+        m_log->append(QStringLiteral("keys made"));
+    }
+    ~FakeHotKeyBackend() override { m_log->append(QStringLiteral("keys dropped")); }
+    bool isEnabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    const std::set<CaptureAction>& conflicts() const override { return m_conflicts; }
+    void update(const CaptureShortcutMap&) override {}
+
+    Perform perform;
+
+private:
+    CallLog m_log;
+    bool m_enabled = false;
+    std::set<CaptureAction> m_conflicts;
+};
+
+// Services over in-memory defaults and fakes; `backend` is the hot-key backend once made.
+struct FakeServices {
+    FakeServices()
+        : log(std::make_shared<QStringList>())
+        , persistence(defaults) {}
+
+    AppDependencies dependencies() {
+        AppDependencies made;
+        made.preferences = std::make_shared<PreferencesStore>(persistence, nullptr);
+        made.shortcuts = std::make_shared<ShortcutSettings>(
+            defaults, nullptr,
+            [this]() -> Result<std::set<SystemShortcut>, SystemShortcutReadError> {
+                return systemShortcuts;
+            },
+            [this](ShortcutRegistering::Perform perform) {
+                auto made = std::make_unique<FakeHotKeyBackend>(log, std::move(perform));
+                backend = made.get();
+                return made;
+            });
+        auto madeSession = std::make_shared<FakeCaptureSession>(log);
+        session = madeSession.get();
+        made.session = madeSession;
+        auto madeWatch = std::make_shared<FakeShortcutWatch>(log);
+        watch = madeWatch.get();
+        made.shortcutWatch = madeWatch;
+        made.presentPreferences = [this](PreferencesStore&, std::function<bool()> isBusy) {
+            log->append(QStringLiteral("preferences"));
+            busyQuery = std::move(isBusy);
+        };
+        return made;
+    }
+
+    CallLog log;
+    InMemoryUserDefaults defaults;
+    UserDefaultsPreferencesPersistence persistence;
+    std::set<SystemShortcut> systemShortcuts;
+    FakeCaptureSession* session = nullptr;
+    FakeShortcutWatch* watch = nullptr;
+    FakeHotKeyBackend* backend = nullptr;
+    std::function<bool()> busyQuery;
+};
+
+} // namespace vimble::test

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The real vimble in a private X session with a tray host and a session bus: one instance per
+# session, the tray icon and its panel, and quitting on SIGTERM/SIGINT. Argument: the binary.
+set -euo pipefail
+if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
+    exec bash "$(dirname "$0")/../support/xsession-run" bash "$0" "$@"
+fi
+source "$(dirname "$0")/../tools/lib.bash"
+vimble=$tool
+export QT_QPA_PLATFORM=xcb
+app_id=app.orlin.vimble
+
+# wait_until SECONDS COMMAND...: polls the command until it succeeds, or fails after SECONDS.
+wait_until() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+name_owned() {
+    local reply
+    reply=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$app_id")
+    [[ "$reply" == *"boolean true"* ]]
+}
+# The icon's window inside the tray host: our class at the tray's icon size.
+icon_embedded() {
+    local tree
+    tree=$(xwininfo -root -tree)
+    [[ "$tree" =~ \(\"vimble\"\ \"Vimble\"\)\ +2[24]x2[24]\+ ]]
+}
+panel_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        ((WIDTH == 368)) && return 0
+    done
+    return 1
+}
+# start_app LOG ARGS...: runs vimble in the background, its stderr into LOG; pid in app_pid.
+start_app() {
+    local log=$1
+    shift
+    "$vimble" "$@" 2>"$log" &
+    app_pid=$!
+}
+# ends_within SECONDS PID: the process has ended by then; its status in ended_status.
+ends_within() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$2" 2>/dev/null; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+    ended_status=0
+    wait "$2" || ended_status=$?
+}
+
+# No display: one sentence, exit 1.
+status=0
+env -u DISPLAY QT_QPA_PLATFORM= "$vimble" 2>"$home/nodisplay.err" || status=$?
+expect_output "no display exits 1" "1" echo "$status"
+expect_status "no display says so" 0 grep -q "no X display" "$home/nodisplay.err"
+
+# A start owns the name, shows its icon in the tray and makes the sync folder.
+start_app "$home/first.err"
+first=$app_pid
+expect_status "started" 0 wait_until 60 grep -q started "$home/first.err"
+expect_status "owns the bus name" 0 name_owned
+expect_status "sync folder with an account" 0 test -s "$XDG_DATA_HOME/$app_id/sync/account"
+icon=$(xdotool search --classname vimble 2>/dev/null | head -1)
+expect_output "WM_CLASS" 'WM_CLASS(STRING) = "vimble", "Vimble"' xprop -id "$icon" WM_CLASS
+expect_status "tray icon embedded" 0 wait_until 30 icon_embedded
+
+# A second launch hands over to the first and ends; the first shows its panel.
+status=0
+"$vimble" 2>"$home/second.err" || status=$?
+expect_output "second launch was answered" "0" echo "$status"
+expect_status "first shows its panel" 0 wait_until 30 panel_shown
+expect_status "first still runs" 0 kill -0 "$first"
+
+# A preview run keeps away from the bus and runs beside it.
+start_app "$home/snapshot.err" --snapshot-x
+snapshot=$app_pid
+expect_status "preview starts" 0 wait_until 60 grep -q started "$home/snapshot.err"
+expect_status "preview runs beside" 0 kill -0 "$snapshot"
+kill -TERM "$snapshot"
+expect_status "preview ends on SIGTERM" 0 ends_within 30 "$snapshot"
+
+# Without a display a preview run works offscreen: it empties its own suite and leaves the app's
+# defaults as they are.
+defaults_dir=$XDG_CONFIG_HOME/orlin
+mkdir -p "$defaults_dir"
+[[ -e "$defaults_dir/$app_id.json" ]] || printf '{"seenWelcome": true}\n' >"$defaults_dir/$app_id.json"
+printf '{"imageFormat": "png"}\n' >"$defaults_dir/$app_id.snapshot.json"
+before=$(sha256sum <"$defaults_dir/$app_id.json")
+env -u DISPLAY QT_QPA_PLATFORM= "$vimble" --snapshot-x 2>"$home/offscreen.err" &
+offscreen=$!
+expect_status "offscreen preview starts" 0 wait_until 60 grep -q started "$home/offscreen.err"
+expect_output "app defaults untouched" "$before" sha256sum <"$defaults_dir/$app_id.json"
+suite_holds_value() { [[ -e "$defaults_dir/$app_id.snapshot.json" ]] &&
+    grep -q imageFormat "$defaults_dir/$app_id.snapshot.json"; }
+expect_status "preview suite emptied" 1 suite_holds_value
+kill -TERM "$offscreen"
+expect_status "offscreen preview ends on SIGTERM" 0 ends_within 30 "$offscreen"
+expect_output "offscreen preview exit 0" "0" echo "$ended_status"
+
+# Two SIGTERMs: one orderly end, exit 0, name released.
+kill -TERM "$first"
+kill -TERM "$first" 2>/dev/null || true
+expect_status "SIGTERM ends" 0 ends_within 30 "$first"
+expect_output "exit 0" "0" echo "$ended_status"
+expect_output "one shutdown" "1" grep -c "shutdown finished" "$home/first.err"
+expect_status "name released" 1 name_owned
+
+# Ctrl+C is a quit request of its own; --live- runs make no sync folder.
+export XDG_DATA_HOME="$home/live-data"
+start_app "$home/live.err" --live-e2e
+expect_status "live run starts" 0 wait_until 60 grep -q started "$home/live.err"
+expect_status "live run makes no sync folder" 1 test -e "$XDG_DATA_HOME/$app_id/sync"
+kill -INT "$app_pid"
+expect_status "SIGINT ends" 0 ends_within 30 "$app_pid"
+expect_output "SIGINT logged" "1" grep -c "quit requested: SIGINT" "$home/live.err"
+finish
