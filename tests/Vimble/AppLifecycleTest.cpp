@@ -1,5 +1,6 @@
 #include "AppFakes.h"
 #include "EventLoop.h"
+#include "support/EventLoopWait.h"
 
 #include "Vimble/AppLifecycle.h"
 #include "Vimble/AppModel.h"
@@ -43,7 +44,7 @@ TEST(AppLifecycle, QuitsOnlyAfterTheShutdownAndOnceForManyRequests) {
     EXPECT_EQ(services.log->count(QStringLiteral("session shutdown")), 1);
 
     services.session->shutdownDone.deliver(true);
-    ASSERT_TRUE(test::spinUntil([&] { return !exits.statuses.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !exits.statuses.isEmpty(); }));
     test::spinBriefly();
     EXPECT_EQ(exits.statuses, QList<int>{0});
     EXPECT_EQ(services.log->count(QStringLiteral("session ended")), 1);
@@ -73,7 +74,7 @@ TEST(AppLifecycle, ActivationRefreshesThePermissionOnlyWhileRunning) {
     lifecycle.applicationBecameActive();
     EXPECT_TRUE(services.log->isEmpty()) << "shutting down";
     services.session->shutdownDone.deliver(true);
-    ASSERT_TRUE(test::spinUntil([&] { return !exits.statuses.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !exits.statuses.isEmpty(); }));
 }
 
 } // namespace

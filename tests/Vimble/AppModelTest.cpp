@@ -1,5 +1,6 @@
 #include "AppFakes.h"
 #include "EventLoop.h"
+#include "support/EventLoopWait.h"
 
 #include "Vimble/AppModel.h"
 
@@ -134,7 +135,7 @@ TEST(AppModel, ShutsDownKeysWatcherThenAwaitsTheSession) {
     test::spinBriefly();
     EXPECT_FALSE(finished) << "the session's shutdown is still running";
     services.session->shutdownDone.deliver(true);
-    ASSERT_TRUE(test::spinUntil([&] { return finished; }));
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
     EXPECT_EQ(*services.log,
               (QStringList{"keys dropped", "watch stop", "session shutdown", "session ended"}));
 }
