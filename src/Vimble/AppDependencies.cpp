@@ -17,6 +17,7 @@
 #include "VimbleFiles/SaveLocation.h"
 #include "VimblePlatform/CaptureNotice.h"
 #include "VimblePreferences/CloudPreferencesPersistence.h"
+#include "VimblePreferences/PreferencesPresenter.h"
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 #include "VimbleShortcuts/CaptureShortcuts.h"
@@ -129,8 +130,8 @@ AppDependencies AppDependencies::live(UserDefaults& defaults, bool syncEnabled) 
         });
     dependencies.session = std::make_shared<StandInCaptureSession>();
     dependencies.shortcutWatch = std::make_shared<LiveDesktopShortcutWatch>(foundation);
-    dependencies.presentPreferences = [](PreferencesStore&, const std::function<bool()>&) {
-        qCInfo(lcApp) << "Preferences are not available in this build";
+    dependencies.presentPreferences = [](PreferencesStore& store, PreferencesBusyTest busy) {
+        PreferencesPresenter::present(store, std::move(busy));
     };
     dependencies.foundation = std::move(foundation);
     return dependencies;

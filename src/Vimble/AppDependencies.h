@@ -8,6 +8,7 @@ namespace vimble {
 class CaptureSessionControl;
 class DesktopShortcutWatch;
 class PreferencesStore;
+struct PreferencesBusyTest;
 class ShortcutSettings;
 class UserDefaults;
 
@@ -21,8 +22,8 @@ struct AppDependencies {
     std::shared_ptr<ShortcutSettings> shortcuts;
     std::shared_ptr<CaptureSessionControl> session;
     std::shared_ptr<DesktopShortcutWatch> shortcutWatch;
-    // Opens the preferences window over the store; its content is disabled while isBusy says so.
-    std::function<void(PreferencesStore& store, std::function<bool()> isBusy)> presentPreferences;
+    // Opens the preferences window over the store; its content is disabled while busy.
+    std::function<void(PreferencesStore& store, PreferencesBusyTest busy)> presentPreferences;
 
     // The live services over the run's defaults, synced with the user's other machines when
     // `syncEnabled`. Builds objects only: nothing here talks to the X server or a sound server

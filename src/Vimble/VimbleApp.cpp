@@ -12,6 +12,7 @@
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Tray/TrayHost.h"
 #include "VimblePlatform/VimbleLayout.h"
+#include "VimblePreferences/PreferencesView.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
 
 #include <QApplication>
@@ -102,8 +103,15 @@ void VimbleApp::presentPreferences() {
         return;
     }
     const QPointer<AppModel> model(m_model.get());
-    m_model->dependencies().presentPreferences(m_model->preferences(),
-                                               [model] { return !model || model->isBusy(); });
+    PreferencesBusyTest busy;
+    busy.isBusy = [model] { return !model || model->isBusy(); };
+    busy.watch = [model](QObject* receiver, std::function<void()> changed) {
+        if (model) {
+            QObject::connect(&model->sessions(), &CaptureSessionControl::stateChanged, receiver,
+                             std::move(changed));
+        }
+    };
+    m_model->dependencies().presentPreferences(m_model->preferences(), std::move(busy));
 }
 
 bool VimbleApp::eventFilter(QObject* watched, QEvent* event) {

@@ -7,6 +7,7 @@
 #include "Platform/Async/OneShot.h"
 #include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimblePreferences/PreferencesStore.h"
+#include "VimblePreferences/PreferencesView.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 #include "VimbleShortcuts/ShortcutRegistering.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
@@ -119,9 +120,9 @@ struct FakeServices {
         auto madeWatch = std::make_shared<FakeShortcutWatch>(log);
         watch = madeWatch.get();
         made.shortcutWatch = madeWatch;
-        made.presentPreferences = [this](PreferencesStore&, std::function<bool()> isBusy) {
+        made.presentPreferences = [this](PreferencesStore&, PreferencesBusyTest busy) {
             log->append(QStringLiteral("preferences"));
-            busyQuery = std::move(isBusy);
+            busyQuery = std::move(busy.isBusy);
         };
         return made;
     }
