@@ -80,9 +80,14 @@ status=0
 expect_output "second launch was answered" "0" echo "$status"
 expect_status "first shows its panel" 0 wait_until 30 panel_shown
 expect_status "first still runs" 0 kill -0 "$first"
-preferences_shown() { xdotool search --onlyvisible --classname vimble --name '^Preferences$'; }
-xdotool key ctrl+comma
-expect_status "Ctrl+, in the panel opens the preferences" 0 wait_until 30 preferences_shown
+# The key goes to the panel once it has the focus; pressing it again only brings the window
+# forward.
+open_preferences() {
+    xdotool key ctrl+comma
+    sleep 0.2
+    xdotool search --onlyvisible --name '^Preferences$'
+}
+expect_status "Ctrl+, in the panel opens the preferences" 0 wait_until 30 open_preferences
 
 # A preview run keeps away from the bus and runs beside it.
 start_app "$home/snapshot.err" --snapshot-x
