@@ -23,12 +23,13 @@
 namespace vimble {
 
 VimbleApp::VimbleApp(LaunchOptions options, std::unique_ptr<UserDefaults> defaults,
-                     AppLifecycle& lifecycle, QObject* parent)
+                     AppLifecycle& lifecycle, std::optional<AppDependencies> injected,
+                     QObject* parent)
     : QObject(parent)
     , m_options(options)
     , m_defaults(std::move(defaults))
     , m_lifecycle(lifecycle)
-    , m_model(std::make_unique<AppModel>(*m_defaults, std::nullopt, options.syncEnabled)) {}
+    , m_model(std::make_unique<AppModel>(*m_defaults, std::move(injected), options.syncEnabled)) {}
 
 VimbleApp::~VimbleApp() {
     qApp->removeEventFilter(this);

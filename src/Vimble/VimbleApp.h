@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vimble/AppDependencies.h"
 #include "Vimble/LaunchOptions.h"
 
 #include "VimbleCore/AppStatus.h"
@@ -8,6 +9,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace vimble {
 
@@ -22,9 +24,11 @@ class UserDefaults;
 class VimbleApp final : public QObject {
     Q_OBJECT
 public:
-    // Builds the model over the run's defaults; starts nothing yet.
+    // Builds the model over the run's defaults (and the live services unless others are given);
+    // starts nothing yet.
     VimbleApp(LaunchOptions options, std::unique_ptr<UserDefaults> defaults,
-              AppLifecycle& lifecycle, QObject* parent = nullptr);
+              AppLifecycle& lifecycle, std::optional<AppDependencies> injected = std::nullopt,
+              QObject* parent = nullptr);
     ~VimbleApp() override;
 
     // Once the event loop runs: preview mode hands over to the preview driver; otherwise the model

@@ -1,0 +1,86 @@
+#include "AppFakes.h"
+
+#include "Vimble/AppLifecycle.h"
+#include "Vimble/AppModel.h"
+#include "Vimble/VimbleApp.h"
+
+#include "OrlinUI/OrlinPanel.h"
+#include "OrlinUI/PanelHeader.h"
+#include "OrlinUI/ToggleSwitch.h"
+#include "Platform/Tray/TrayHost.h"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace vimble {
+namespace {
+
+using test::FakeServices;
+
+struct Launched {
+    explicit Launched(const QStringList& arguments)
+        : lifecycle([](int) {}, nullptr)
+        , app(LaunchOptions::fromArguments(arguments), std::make_unique<InMemoryUserDefaults>(),
+              lifecycle, services.dependencies()) {
+        app.launch();
+    }
+
+    FakeServices services;
+    AppLifecycle lifecycle;
+    VimbleApp app;
+};
+
+QColor dot(PanelStatus status) {
+    return PanelStatuses::color(status, ColorScheme::light);
+}
+
+TEST(VimbleApp, NormalLaunchStartsTheModelAndTheTrayFollowsItsStatus) {
+    Launched launched({});
+    VimbleApp& app = launched.app;
+    EXPECT_EQ(launched.lifecycle.activeModel(), &app.model());
+    EXPECT_EQ(*launched.services.log, (QStringList{"session start", "keys made", "watch start"}));
+    ASSERT_NE(app.tray(), nullptr);
+    ASSERT_NE(app.panel(), nullptr);
+    EXPECT_EQ(app.panel()->dotColor(), dot(PanelStatus::working));
+
+    launched.services.session->permission = false;
+    launched.services.session->change();
+    EXPECT_EQ(app.model().status(), AppStatus::screenAccessRequired);
+    EXPECT_EQ(app.panel()->dotColor(), dot(PanelStatus::attention));
+
+    // The header's switch and the shortcut settings hold one value.
+    app.panel()->header().toggle().click();
+    EXPECT_FALSE(app.model().shortcuts().enabled());
+    EXPECT_EQ(app.panel()->dotColor(), dot(PanelStatus::off));
+    app.model().shortcuts().setEnabled(true);
+    EXPECT_TRUE(app.panel()->isOn());
+    EXPECT_FALSE(app.model().welcomeDefaults().object(AppModel::seenWelcomeKey).has_value())
+        << "without a welcome window the first launch stays unseen";
+}
+
+TEST(VimbleApp, PreviewLaunchStartsNothingAndLeavesNoActiveModel) {
+    Launched launched({"--snapshot-x"});
+    EXPECT_EQ(launched.lifecycle.activeModel(), nullptr);
+    EXPECT_TRUE(launched.app.model().snapshot());
+    EXPECT_TRUE(launched.services.session->preview);
+    EXPECT_TRUE(launched.services.log->isEmpty());
+    EXPECT_EQ(launched.app.tray(), nullptr);
+}
+
+TEST(VimbleApp, PreferencesGetABusyTestThatHoldsTheModelWeakly) {
+    Launched launched({});
+    ASSERT_NE(launched.app.panel(), nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Comma, Qt::ControlModifier);
+    QWidget elsewhere;
+    QCoreApplication::sendEvent(&elsewhere, &press);
+    ASSERT_EQ(launched.services.log->count(QStringLiteral("preferences")), 1)
+        << "Ctrl+, from any of our windows";
+    ASSERT_TRUE(launched.services.busyQuery);
+    EXPECT_FALSE(launched.services.busyQuery());
+    launched.services.session->capturing = true;
+    EXPECT_TRUE(launched.services.busyQuery());
+}
+
+} // namespace
+} // namespace vimble
