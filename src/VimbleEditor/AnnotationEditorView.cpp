@@ -1,0 +1,282 @@
+#include "VimbleEditor/AnnotationEditorView.h"
+
+#include "CaptureInfrastructure/AnnotationRasterizer.h"
+#include "OrlinUI/BrandPalette.h"
+#include "OrlinUI/OrlinFont.h"
+#include "OrlinUI/PlatformColors.h"
+#include "VimbleEditor/AnnotationEditorModel.h"
+#include "VimbleEditor/AnnotationSurface.h"
+#include "VimbleEditor/AnnotationToolPicker.h"
+#include "VimbleEditor/EditorIcons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+
+namespace vimble {
+namespace {
+
+constexpr std::array<AnnotationColor, 6> allColors{
+    AnnotationColor::pink,  AnnotationColor::red,  AnnotationColor::yellow,
+    AnnotationColor::green, AnnotationColor::blue, AnnotationColor::black,
+};
+
+QColor ink() {
+    return PlatformColors::primary().in(ColorScheme::light);
+}
+
+QToolButton* iconButton(const QString& title, const QString& symbol, const QString& help,
+                        QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(EditorIcons::symbol(symbol, ink()));
+    button->setToolTip(help);
+    button->setAccessibleName(title);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QPushButton* textButton(const QString& title, const QString& help, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setToolTip(help);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+ColorSwatch::ColorSwatch(AnnotationColor color, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_color(color) {
+    setFixedSize(24, 24);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(name(color));
+    setAccessibleName(name(color));
+}
+
+QString ColorSwatch::name(AnnotationColor color) {
+    switch (color) {
+    case AnnotationColor::pink:
+        return AnnotationEditorToolbar::tr("Pink");
+    case AnnotationColor::red:
+        return AnnotationEditorToolbar::tr("Red");
+    case AnnotationColor::yellow:
+        return AnnotationEditorToolbar::tr("Yellow");
+    case AnnotationColor::green:
+        return AnnotationEditorToolbar::tr("Green");
+    case AnnotationColor::blue:
+        return AnnotationEditorToolbar::tr("Blue");
+    case AnnotationColor::black:
+        return AnnotationEditorToolbar::tr("Black");
+    }
+    return {};
+}
+
+void ColorSwatch::setCurrent(bool current) {
+    if (m_current != current) {
+        m_current = current;
+        update();
+    }
+}
+
+void ColorSwatch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) {
+        painter.setOpacity(0.4);
+    }
+    QColor fill = AnnotationRasterizer::color(m_color);
+    if (!fill.isValid()) {
+        fill = Qt::black;
+    }
+    const QRectF circle(0, 0, 24, 24);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(circle);
+    // Stroked inside the edge, so the ring does not grow the circle.
+    const qreal ring = m_current ? 3 : 1;
+    QColor white(Qt::white);
+    white.setAlphaF(0.7f);
+    painter.setPen(QPen(white, ring));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+}
+
+AnnotationEditorToolbar::AnnotationEditorToolbar(AnnotationEditorModel& model,
+                                                 std::function<void()> save,
+                                                 std::function<void()> cancel, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+
+    m_picker = new AnnotationToolPicker(model, this);
+    row->addWidget(m_picker);
+    m_crop = iconButton(tr("Crop"), QStringLiteral("crop"), tr("Crop · C"), this);
+    m_crop->setObjectName(QStringLiteral("vb.editor.crop"));
+    m_crop->setCheckable(true);
+    connect(m_crop, &QToolButton::clicked, this, [this] {
+        if (m_model.isCropping()) {
+            m_model.cancelCrop();
+        } else {
+            m_model.beginCrop();
+        }
+        refresh();
+    });
+    row->addWidget(m_crop);
+    row->addStretch(1);
+
+    m_swatches = new QWidget(this);
+    auto* swatchRow = new QHBoxLayout(m_swatches);
+    swatchRow->setContentsMargins(8, 0, 8, 0);
+    swatchRow->setSpacing(4);
+    for (const AnnotationColor color : allColors) {
+        auto* swatch = new ColorSwatch(color, m_swatches);
+        connect(swatch, &QAbstractButton::clicked, this,
+                [this, color] { m_model.setColor(color); });
+        swatchRow->addWidget(swatch);
+    }
+    row->addWidget(m_swatches);
+    m_readout = new QLabel(this);
+    m_readout->setTextFormat(Qt::PlainText);
+    roleFont(m_readout, OrlinFont::detail);
+    QPalette secondary = m_readout->palette();
+    secondary.setColor(QPalette::WindowText, BrandPalette::secondary().in(ColorScheme::light));
+    m_readout->setPalette(secondary);
+    row->addWidget(m_readout);
+    row->addStretch(1);
+
+    m_arrowDirection = iconButton(tr("Arrow direction"), QStringLiteral("arrow.left.arrow.right"),
+                                  QString(), this);
+    connect(m_arrowDirection, &QToolButton::clicked, this, [this] {
+        m_model.setArrowHead(m_model.arrowHead() == ArrowHead::end ? ArrowHead::start
+                                                                   : ArrowHead::end);
+    });
+    row->addWidget(m_arrowDirection);
+    m_delete = iconButton(tr("Delete"), QStringLiteral("trash"), tr("Delete · Backspace"), this);
+    connect(m_delete, &QToolButton::clicked, this, [this] { m_model.deleteSelection(); });
+    row->addWidget(m_delete);
+    m_undo =
+        iconButton(tr("Undo"), QStringLiteral("arrow.uturn.backward"), tr("Undo · Ctrl+Z"), this);
+    connect(m_undo, &QToolButton::clicked, this, [this] { m_model.undo(); });
+    row->addWidget(m_undo);
+    row->addSpacing(16);
+
+    m_cancel = iconButton(tr("Cancel"), QStringLiteral("xmark"), tr("Cancel · Ctrl+W"), this);
+    connect(m_cancel, &QToolButton::clicked, this, [cancel = std::move(cancel)] {
+        if (cancel) {
+            cancel();
+        }
+    });
+    row->addWidget(m_cancel);
+    m_save = textButton(tr("Save"), tr("Save · Ctrl+S"), this);
+    connect(m_save, &QPushButton::clicked, this, [save = std::move(save)] {
+        if (save) {
+            save();
+        }
+    });
+    row->addWidget(m_save);
+    m_cancelCrop =
+        iconButton(tr("Cancel crop"), QStringLiteral("xmark"), tr("Cancel crop · Esc"), this);
+    connect(m_cancelCrop, &QToolButton::clicked, this, [this] { m_model.cancelCrop(); });
+    row->addWidget(m_cancelCrop);
+    m_applyCrop = textButton(tr("Apply crop"), tr("Apply crop · Return"), this);
+    connect(m_applyCrop, &QPushButton::clicked, this, [this] { m_model.applyCrop(); });
+    row->addWidget(m_applyCrop);
+
+    for (const auto signal :
+         {&AnnotationEditorModel::toolChanged, &AnnotationEditorModel::colorChanged,
+          &AnnotationEditorModel::arrowHeadChanged, &AnnotationEditorModel::selectionChanged,
+          &AnnotationEditorModel::documentChanged, &AnnotationEditorModel::isSavingChanged,
+          &AnnotationEditorModel::isCroppingChanged, &AnnotationEditorModel::cropDraftChanged}) {
+        connect(&m_model, signal, this, &AnnotationEditorToolbar::refresh);
+    }
+    refresh();
+}
+
+QList<ColorSwatch*> AnnotationEditorToolbar::swatchButtons() const {
+    return m_swatches->findChildren<ColorSwatch*>();
+}
+
+QString AnnotationEditorToolbar::cropSize(const QRectF& draft, const QLocale& locale) {
+    const QRectF size = draft.normalized();
+    return QStringLiteral("%1 × %2 px")
+        .arg(locale.toString(qlonglong(std::llround(size.width()))),
+             locale.toString(qlonglong(std::llround(size.height()))));
+}
+
+void AnnotationEditorToolbar::refresh() {
+    const bool cropping = m_model.isCropping();
+    const bool saving = m_model.isSaving();
+    const bool readout = cropping && m_model.cropDraft().has_value();
+    m_picker->setEnabled(!cropping && !saving);
+    m_crop->setChecked(cropping);
+    m_crop->setIcon(
+        EditorIcons::symbol(QStringLiteral("crop"),
+                            cropping ? PlatformColors::accent().in(ColorScheme::light) : ink()));
+    m_swatches->setVisible(!readout);
+    m_swatches->setEnabled(m_model.tool() != AnnotationTool::highlight &&
+                           m_model.tool() != AnnotationTool::redact);
+    for (ColorSwatch* swatch : swatchButtons()) {
+        swatch->setCurrent(swatch->color() == m_model.color());
+    }
+    m_readout->setVisible(readout);
+    if (readout) {
+        const QString size = cropSize(*m_model.cropDraft());
+        m_readout->setText(size);
+        m_readout->setAccessibleName(tr("Crop") + QStringLiteral(": ") + size);
+    }
+    m_arrowDirection->setVisible(m_model.tool() == AnnotationTool::arrow && !cropping);
+    m_arrowDirection->setToolTip(m_model.arrowHead() == ArrowHead::end ? tr("At drag end")
+                                                                       : tr("At drag start"));
+    m_delete->setVisible(m_model.selection().has_value());
+    m_undo->setEnabled(m_model.document().canUndo() && !saving && !cropping);
+    m_cancel->setVisible(!cropping);
+    m_save->setVisible(!cropping);
+    m_cancelCrop->setVisible(cropping);
+    m_applyCrop->setVisible(cropping);
+    setEnabled(!saving);
+}
+
+AnnotationEditorView::AnnotationEditorView(AnnotationEditorModel& model, std::function<void()> save,
+                                           std::function<void()> cancel, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_toolbar = new AnnotationEditorToolbar(model, std::move(save), std::move(cancel), this);
+    column->addWidget(m_toolbar);
+    m_surface = new AnnotationSurface(model, this);
+    column->addWidget(m_surface, 1);
+    m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setContentsMargins(8, 8, 8, 8);
+    QPalette orange = m_error->palette();
+    orange.setColor(QPalette::WindowText, PlatformColors::orange().in(ColorScheme::light));
+    m_error->setPalette(orange);
+    column->addWidget(m_error);
+    connect(&m_model, &AnnotationEditorModel::errorMessageChanged, this,
+            &AnnotationEditorView::refresh);
+    connect(&m_model, &AnnotationEditorModel::isSavingChanged, this,
+            &AnnotationEditorView::refresh);
+    refresh();
+}
+
+void AnnotationEditorView::refresh() {
+    const std::optional<QString>& message = m_model.errorMessage();
+    m_error->setVisible(message.has_value());
+    m_error->setText(message.value_or(QString()));
+    m_surface->setEnabled(!m_model.isSaving());
+    m_toolbar->refresh();
+}
+
+} // namespace vimble

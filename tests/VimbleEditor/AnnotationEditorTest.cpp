@@ -1,0 +1,196 @@
+#include "VimbleEditor/AnnotationEditor.h"
+
+#include "CaptureInfrastructure/CaptureFileStore.h"
+#include "Platform/Storage/InMemoryUserDefaults.h"
+#include "VimbleEditor/AnnotationEditorModel.h"
+#include "VimbleEditor/AnnotationWindow.h"
+
+#include "support/EventLoopWait.h"
+#include "support/NamedCase.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace vimble {
+namespace {
+
+struct SizeCase {
+    const char* name;
+    QSize image;
+    double scale;
+    QRect visible;
+    QSize expected; // height 0: the minimum height
+};
+
+class InitialSizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(InitialSizeTest, FitsTheImageWithinTheVisibleFrame) {
+    const SizeCase& c = GetParam();
+    constexpr int minimumHeight = 466;
+    const QSize size = AnnotationEditor::initialSize(c.image, c.scale, c.visible, minimumHeight);
+    EXPECT_EQ(size.width(), c.expected.width());
+    EXPECT_EQ(size.height(), c.expected.height() == 0 ? minimumHeight : c.expected.height());
+}
+
+const SizeCase kSizeCases[] = {
+    {"small retina capture takes the minimum", {400, 300}, 2, {0, 0, 1440, 900}, {960, 0}},
+    {"huge capture is fitted", {6000, 4000}, 1, {0, 0, 1920, 1080}, {1272, 920}},
+    {"never wider than the visible frame", {4000, 4000}, 1, {0, 0, 800, 600}, {800, 512}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, InitialSizeTest, testing::ValuesIn(kSizeCases), test::caseName);
+
+struct FileStamp {
+    ino_t inode = 0;
+    QByteArray bytes;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return {info.st_ino, file.readAll()};
+}
+
+// A capture in a folder of its own, with the folder's store.
+struct Capture {
+    QString folder = QString::fromStdString(test::makeTempDir("editor").string());
+    QString path = folder + QStringLiteral("/Screenshot 1.png");
+    CaptureArtifact artifact{ArtifactID::generate(), QUrl::fromLocalFile(path),
+                             ArtifactContentType::image(ImageFormat::png), 0, 1};
+    std::shared_ptr<CaptureFileStore> store =
+        std::make_shared<CaptureFileStore>(QUrl::fromLocalFile(folder), ExportNaming::timestamp());
+    InMemoryUserDefaults defaults;
+    std::vector<CaptureArtifact> saved;
+
+    Capture() {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        EXPECT_TRUE(image.save(path, "PNG"));
+    }
+    AnnotationEditor* open() {
+        AnnotationEditor::open(
+            artifact, store, nullptr,
+            [this](const CaptureArtifact& done, const QImage&) { saved.push_back(done); },
+            defaults);
+        return AnnotationEditor::editorFor(artifact.id());
+    }
+    static void mark(AnnotationEditor& editor) {
+        AnnotationMark rectangle;
+        rectangle.id = AnnotationID::generate();
+        rectangle.tool = AnnotationTool::rectangle;
+        rectangle.start = {20, 20};
+        rectangle.end = {200, 150};
+        editor.model().editDocument([&](AnnotationDocument& d) { d.add(rectangle); });
+    }
+};
+
+bool closed(const ArtifactID& id) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return AnnotationEditor::editorFor(id) == nullptr;
+}
+
+TEST(AnnotationEditorTest, OneWindowPerCaptureAndNoneForAMovieOrAnUnreadableFile) {
+    Capture capture;
+    AnnotationEditor* editor = capture.open();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->window().windowTitle(), QStringLiteral("Screenshot 1.png"));
+    EXPECT_GE(editor->window().minimumWidth(), 960);
+    EXPECT_EQ(capture.open(), editor);
+
+    const CaptureArtifact movie(ArtifactID::generate(),
+                                QUrl::fromLocalFile(capture.folder + QStringLiteral("/m.mp4")),
+                                ArtifactContentType::mp4(), 0, 1);
+    AnnotationEditor::open(movie, capture.store, nullptr, {}, capture.defaults);
+    EXPECT_EQ(AnnotationEditor::editorFor(movie.id()), nullptr);
+
+    Capture linked;
+    QFile::remove(linked.path);
+    ASSERT_TRUE(QFile::link(capture.path, linked.path));
+    EXPECT_EQ(linked.open(), nullptr);
+
+    editor->close();
+    EXPECT_TRUE(closed(capture.artifact.id()));
+    // After a close, a fresh one.
+    EXPECT_NE(capture.open(), nullptr);
+    AnnotationEditor::editorFor(capture.artifact.id())->close();
+}
+
+TEST(AnnotationEditorTest, SavingNothingClosesWithoutTouchingTheFile) {
+    Capture capture;
+    const FileStamp before = stampOf(capture.path);
+    capture.open()->save();
+    EXPECT_TRUE(closed(capture.artifact.id()));
+    EXPECT_EQ(stampOf(capture.path), before);
+    EXPECT_TRUE(capture.saved.empty());
+}
+
+TEST(AnnotationEditorTest, AFailedSaveKeepsTheFileSaysSoAndARetrySucceeds) {
+    Capture capture;
+    AnnotationEditor* editor = capture.open();
+    Capture::mark(*editor);
+    const FileStamp before = stampOf(capture.path);
+    const QString away = capture.folder + QStringLiteral(".away");
+    ASSERT_TRUE(QDir().rename(capture.folder, away));
+
+    editor->save();
+    EXPECT_TRUE(editor->isSaving());
+    // The close button is refused meanwhile.
+    editor->window().close();
+    EXPECT_NE(AnnotationEditor::editorFor(capture.artifact.id()), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !editor->isSaving(); }));
+    EXPECT_EQ(editor->model().errorMessage(),
+              std::optional<QString>(QStringLiteral(
+                  "Could not save the annotations. The original file is unchanged.")));
+    EXPECT_TRUE(capture.saved.empty());
+    ASSERT_TRUE(QDir().rename(away, capture.folder));
+    EXPECT_EQ(stampOf(capture.path), before);
+
+    editor->save();
+    ASSERT_TRUE(test::waitUntil([&] { return closed(capture.artifact.id()); }));
+    ASSERT_EQ(capture.saved.size(), 1u);
+    EXPECT_EQ(capture.saved.front().revision(), 1u);
+    EXPECT_NE(stampOf(capture.path), before);
+    // The stroke is in the file: pink where the rectangle's left edge lies.
+    const QImage written(capture.path);
+    EXPECT_EQ(written.size(), QSize(400, 300));
+    EXPECT_EQ(QColor(written.pixel(20, 80)).red(), 255);
+}
+
+TEST(AnnotationEditorTest, ACropSavesTheCroppedSize) {
+    Capture capture;
+    AnnotationEditor* editor = capture.open();
+    editor->model().beginCrop();
+    editor->model().setCropDraft(QRectF(10, 20, 120, 80));
+    editor->save();
+    ASSERT_TRUE(test::waitUntil([&] { return closed(capture.artifact.id()); }));
+    EXPECT_EQ(QImage(capture.path).size(), QSize(120, 80));
+    EXPECT_EQ(capture.saved.size(), 1u);
+}
+
+TEST(AnnotationEditorTest, KeysReachTheCommandsOnlyWhileTheModelLives) {
+    Capture capture;
+    AnnotationEditor* editor = capture.open();
+    AnnotationWindow& window = editor->window();
+    QKeyEvent b(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QApplication::sendEvent(&window, &b);
+    EXPECT_EQ(editor->model().tool(), AnnotationTool::rectangle);
+    QKeyEvent overrideS(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier,
+                        QStringLiteral("s"));
+    QApplication::sendEvent(&window, &overrideS);
+    EXPECT_TRUE(overrideS.isAccepted());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &escape);
+    EXPECT_TRUE(closed(capture.artifact.id()));
+}
+
+} // namespace
+} // namespace vimble
