@@ -1,6 +1,7 @@
 #include "VimbleEditor/AnnotationEditor.h"
 
 #include "CaptureInfrastructure/CaptureFileStore.h"
+#include "Platform/Async/BlockingWait.h"
 #include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimbleEditor/AnnotationEditorModel.h"
 #include "VimbleEditor/AnnotationWindow.h"
@@ -176,7 +177,17 @@ TEST(AnnotationEditorTest, ACropSavesTheCroppedSize) {
     EXPECT_EQ(capture.saved.size(), 1u);
 }
 
-TEST(AnnotationEditorTest, KeysReachTheCommandsOnlyWhileTheModelLives) {
+TEST(AnnotationEditorTest, QuittingCanWaitForARunningSave) {
+    Capture capture;
+    AnnotationEditor* editor = capture.open();
+    Capture::mark(*editor);
+    editor->save();
+    ASSERT_TRUE(editor->isSaving());
+    waitBlocking(AnnotationEditor::finishRunningSaves());
+    EXPECT_EQ(capture.saved.size(), 1u);
+}
+
+TEST(AnnotationEditorTest, KeysGoToTheCommandsBeforeShortcuts) {
     Capture capture;
     AnnotationEditor* editor = capture.open();
     AnnotationWindow& window = editor->window();
