@@ -95,6 +95,11 @@ void SaveLocation::setError(const QString& sentence) {
     }
 }
 
+// An old sentence must not outlive a folder that works again.
+void SaveLocation::clearError() {
+    m_errorMessage.set(std::nullopt, this, &SaveLocation::errorMessageChanged);
+}
+
 void SaveLocation::fallBackToDefault() {
     setBookmark(std::nullopt);
     m_folderURL.set(m_defaultURL, this, &SaveLocation::folderURLChanged);
@@ -114,10 +119,12 @@ void SaveLocation::useChosenFolder(const QUrl& chosen) {
     }
     setBookmark(*bookmark);
     m_folderURL.set(chosen, this, &SaveLocation::folderURLChanged);
+    clearError();
 }
 
 void SaveLocation::resetToDefault() {
     fallBackToDefault();
+    clearError();
 }
 
 void SaveLocation::openFolder() {
@@ -128,6 +135,7 @@ void SaveLocation::openFolder() {
         return;
     }
     m_openUrl((*access)->url());
+    clearError();
 }
 
 Result<std::shared_ptr<FolderAccess>, std::error_code> SaveLocation::acquireAccess() {

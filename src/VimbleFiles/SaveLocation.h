@@ -43,7 +43,7 @@ public:
 
     // What the answer of the interface's folder dialog does: the default folder (however spelled)
     // resets, another folder is remembered when it can be opened, otherwise the sentence is set and
-    // reported.
+    // reported. A choice, reset or opening that succeeds clears the sentence.
     void useChosenFolder(const QUrl& chosen);
     void resetToDefault();
     void openFolder();
@@ -69,6 +69,7 @@ signals:
 private:
     void setBookmark(std::optional<QByteArray> bookmark);
     void setError(const QString& sentence);
+    void clearError();
     void fallBackToDefault();
 
     UserDefaults& m_defaults;

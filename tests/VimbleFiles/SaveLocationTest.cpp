@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 
 #include <fcntl.h>
@@ -190,6 +192,36 @@ TEST_F(SaveLocationTest, AFolderThatCannotBeKeptIsReportedEachTimeButObservedOnc
     EXPECT_EQ(pathOf(location->folderURL()), QString::fromStdString(chosen.string()));
     EXPECT_EQ(m_defaults.data(SaveLocation::bookmarkKey), stored);
 }
+
+struct RecoveryCase {
+    const char* name;
+    // What the user does after a failed choice; it succeeds.
+    std::function<void(SaveLocation&, const QUrl& good)> act;
+};
+
+class ErrorRecoveryTest : public SaveLocationTest,
+                          public testing::WithParamInterface<RecoveryCase> {};
+
+TEST_P(ErrorRecoveryTest, ASuccessAfterAFailureClearsTheSentence) {
+    const auto location = makeLocation();
+    location->setUrlOpener([](const QUrl&) { return true; });
+    location->useChosenFolder(urlOf(test::makeTempDir() / "missing"));
+    ASSERT_EQ(location->errorMessage(), SaveLocation::keepAccessFailedText());
+    QList<std::optional<QString>> told;
+    QObject::connect(location.get(), &SaveLocation::errorMessageChanged,
+                     [&](const std::optional<QString>& message) { told.append(message); });
+    GetParam().act(*location, urlOf(test::makeTempDir("good")));
+    EXPECT_EQ(location->errorMessage(), std::nullopt);
+    EXPECT_EQ(told, QList<std::optional<QString>>{std::nullopt});
+}
+
+const RecoveryCase recoveries[] = {
+    {"good choice", [](SaveLocation& l, const QUrl& good) { l.useChosenFolder(good); }},
+    {"reset", [](SaveLocation& l, const QUrl&) { l.resetToDefault(); }},
+    {"open", [](SaveLocation& l, const QUrl&) { l.openFolder(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorRecoveryTest, testing::ValuesIn(recoveries), caseName);
 
 TEST_F(SaveLocationTest, OpenFolderShowsTheFallbackOrReportsWhenNoneCanBeMade) {
     const fs::path chosen = test::makeTempDir("open");
