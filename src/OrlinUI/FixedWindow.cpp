@@ -189,6 +189,8 @@ FixedWindowContent::FixedWindowContent(QWidget* content, int initialWidth, bool 
     m_area->viewport()->setAutoFillBackground(false);
     m_area->setAutoFillBackground(false);
     m_area->setWidget(content);
+    // Set on by the scroll area; the window's own background shows instead.
+    content->setAutoFillBackground(false);
     m_bar = new QScrollBar(Qt::Vertical, this);
     QScrollBar* inner = m_area->verticalScrollBar();
     connect(inner, &QScrollBar::rangeChanged, m_bar, [this](int minimum, int maximum) {

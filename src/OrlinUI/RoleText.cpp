@@ -7,6 +7,15 @@
 
 #include <cmath>
 
+namespace {
+
+// A line break in the text breaks the line when laid out.
+QString laidOut(QString text) {
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+} // namespace
+
 namespace vimble {
 
 RoleText::RoleText(QString text, OrlinFont role, AdaptiveColor color, QWidget* parent)
@@ -46,19 +55,19 @@ QFont RoleText::roleFontNow() const {
 }
 
 int RoleText::heightForWidth(int width) const {
-    return static_cast<int>(
-        std::ceil(TextBlock(m_text, roleFontNow(), TextBlock::Lines::wrap).heightForWidth(width)));
+    return static_cast<int>(std::ceil(
+        TextBlock(laidOut(m_text), roleFontNow(), TextBlock::Lines::wrap).heightForWidth(width)));
 }
 
 QSize RoleText::sizeHint() const {
-    const TextBlock block(m_text, roleFontNow(), TextBlock::Lines::wrap);
+    const TextBlock block(laidOut(m_text), roleFontNow(), TextBlock::Lines::wrap);
     const int width = static_cast<int>(block.naturalWidth());
     return {width, heightForWidth(std::max(width, 1))};
 }
 
 QSize RoleText::minimumSizeHint() const {
-    return {
-        0, static_cast<int>(TextBlock(m_text, roleFontNow(), TextBlock::Lines::wrap).lineHeight())};
+    return {0, static_cast<int>(
+                   TextBlock(laidOut(m_text), roleFontNow(), TextBlock::Lines::wrap).lineHeight())};
 }
 
 bool RoleText::event(QEvent* event) {
@@ -74,7 +83,7 @@ void RoleText::paintEvent(QPaintEvent*) {
     if (!isEnabled()) {
         painter.setOpacity(0.5);
     }
-    TextBlock(m_text, roleFontNow(), TextBlock::Lines::wrap)
+    TextBlock(laidOut(m_text), roleFontNow(), TextBlock::Lines::wrap)
         .paint(painter, rect(), m_color.in(Environment::colorScheme(this)));
 }
 
