@@ -119,6 +119,9 @@ TEST(FakeContinuousClockTest, SuspendWakesDueSleepsOnceWithTheWholeStepPassed) {
 
     clock.advance(1s);
     EXPECT_EQ(woken, (std::vector<ContinuousDuration>{130s, 131s}));
+    // The last sleep ends too, so the task is not left suspended.
+    clock.advance(1s);
+    EXPECT_EQ(woken.size(), 3u);
 }
 
 TEST(FakeContinuousClockTest, CancelledSleepEndsWithoutTimeMoving) {
