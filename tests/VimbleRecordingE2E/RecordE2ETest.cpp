@@ -5,6 +5,8 @@
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Async/WorkerThread.h"
 
+#include "support/ProgramChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -26,52 +28,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kBound = 120s;
+using test::decodeErrors;
+using test::movieSeconds;
+using test::ProgramRun;
+using test::runProgram;
+using test::waitFor;
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProgramRun runProgram(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(int(std::chrono::milliseconds(kBound).count()));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-bool waitFor(const std::function<bool()>& ready, ContinuousDuration bound = kBound) {
-    const ContinuousInstant deadline = BootClock::now() + bound;
-    while (!ready()) {
-        if (BootClock::now() >= deadline) {
-            return false;
-        }
-        sleepUntilBlocking(BootClock::now() + 20ms);
-    }
-    return true;
-}
+constexpr auto kBound = test::kProgramBound;
 
 void pauseFor(ContinuousDuration span) {
     sleepUntilBlocking(BootClock::now() + span);
-}
-
-double movieSeconds(const QString& file) {
-    return runProgram(QStringLiteral("ffprobe"),
-                      {QStringLiteral("-v"), QStringLiteral("error"),
-                       QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
-                       QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), file})
-        .out.trimmed()
-        .toDouble();
-}
-
-QString decodeErrors(const QString& file) {
-    return runProgram(QStringLiteral("ffmpeg"),
-                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
-                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")})
-        .err;
 }
 
 // The colour at the centre of every decoded frame.

@@ -4,6 +4,8 @@
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Async/WorkerThread.h"
 
+#include "support/ProgramChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <QDataStream>
@@ -24,22 +26,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kBound = 120s;
+using test::decodeErrors;
+using test::movieSeconds;
+using test::ProgramRun;
+using test::runProgram;
+using test::waitFor;
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ProgramRun runProgram(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(int(std::chrono::milliseconds(kBound).count()));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
+constexpr auto kBound = test::kProgramBound;
 
 QStringList recordArgs(const QString& folder, const QString& seconds,
                        const QStringList& more = {}) {
@@ -53,17 +46,6 @@ ProgramRun devtool(const QStringList& args) {
 }
 
 // Polls until `ready` holds; false when the bound passed first.
-bool waitFor(const std::function<bool()>& ready, ContinuousDuration bound = kBound) {
-    const ContinuousInstant deadline = BootClock::now() + bound;
-    while (!ready()) {
-        if (BootClock::now() >= deadline) {
-            return false;
-        }
-        sleepUntilBlocking(BootClock::now() + 50ms);
-    }
-    return true;
-}
-
 // ffprobe's value of one entry of the first stream of a kind (v or a).
 QString probe(const QString& file, const char* stream, const char* entry) {
     return runProgram(QStringLiteral("ffprobe"),
@@ -73,23 +55,6 @@ QString probe(const QString& file, const char* stream, const char* entry) {
                        QStringLiteral("stream=") + QString::fromLatin1(entry),
                        QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), file})
         .out.trimmed();
-}
-
-double movieSeconds(const QString& file) {
-    return runProgram(QStringLiteral("ffprobe"),
-                      {QStringLiteral("-v"), QStringLiteral("error"),
-                       QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
-                       QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), file})
-        .out.trimmed()
-        .toDouble();
-}
-
-// Decoding the whole file reports nothing.
-QString decodeErrors(const QString& file) {
-    return runProgram(QStringLiteral("ffmpeg"),
-                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
-                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")})
-        .err;
 }
 
 // Every frame of the movie, cut to `crop` (in the movie's pixels), as RGB images.
