@@ -134,7 +134,12 @@ WelcomeStepsLayout::WelcomeStepsLayout(OrlinBrand brand, WelcomeStepsPage page, 
     block->setSpacing(blockSpacing);
     auto* header = new QVBoxLayout;
     header->setSpacing(groupSpacing);
-    header->addWidget(new PreferencesHeader(page.title, true));
+    auto* title = new PreferencesHeader(page.title, true);
+    // A title that wraps makes the header taller than its one-line hint.
+    QSizePolicy titlePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    titlePolicy.setHeightForWidth(true);
+    title->setSizePolicy(titlePolicy);
+    header->addWidget(title);
     header->addWidget(new RoleText(page.lead, OrlinFont::support, BrandPalette::secondary()));
     block->addLayout(header);
     auto* step = new QVBoxLayout;

@@ -18,6 +18,8 @@ class WelcomeStepMarker : public QWidget {
     Q_OBJECT
 public:
     WelcomeStepMarker(int step, bool done, OrlinBrand brand, QWidget* parent = nullptr);
+    [[nodiscard]] bool isDone() const { return m_done; }
+    [[nodiscard]] int step() const { return m_step; }
     [[nodiscard]] QSize sizeHint() const override { return {24, 24}; }
 
 protected:

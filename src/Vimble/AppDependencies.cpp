@@ -3,6 +3,7 @@
 #include "Vimble/CaptureSessionControl.h"
 #include "Vimble/DesktopShortcutWatch.h"
 #include "Vimble/StandInCaptureSession.h"
+#include "Vimble/WelcomeView.h"
 
 #include "OrlinPreferences/PreferenceSync.h"
 #include "Platform/Async/ContinuousClock.h"
@@ -133,6 +134,7 @@ AppDependencies AppDependencies::live(UserDefaults& defaults, bool syncEnabled) 
     dependencies.presentPreferences = [](PreferencesStore& store, PreferencesBusyTest busy) {
         PreferencesPresenter::present(store, std::move(busy));
     };
+    dependencies.presentWelcome = &WelcomeView::present;
     dependencies.foundation = std::move(foundation);
     return dependencies;
 }

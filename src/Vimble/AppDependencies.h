@@ -5,6 +5,7 @@
 
 namespace vimble {
 
+class AppModel;
 class CaptureSessionControl;
 class DesktopShortcutWatch;
 class PreferencesStore;
@@ -24,6 +25,8 @@ struct AppDependencies {
     std::shared_ptr<DesktopShortcutWatch> shortcutWatch;
     // Opens the preferences window over the store; its content is disabled while busy.
     std::function<void(PreferencesStore& store, PreferencesBusyTest busy)> presentPreferences;
+    // Opens the guided welcome over the model (marking it seen); none shows nothing.
+    std::function<void(AppModel& model)> presentWelcome;
 
     // The live services over the run's defaults, synced with the user's other machines when
     // `syncEnabled`. Builds objects only: nothing here talks to the X server or a sound server

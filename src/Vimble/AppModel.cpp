@@ -66,6 +66,12 @@ AppStatusInputs AppModel::statusInputs() const {
     return inputs;
 }
 
+void AppModel::presentWelcome() {
+    if (!m_snapshot && m_dependencies.presentWelcome) {
+        m_dependencies.presentWelcome(*this);
+    }
+}
+
 bool AppModel::isBusy() const {
     return sessions().isBusy();
 }

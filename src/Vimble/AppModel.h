@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vimble/AppDependencies.h"
+#include "Vimble/WelcomeMemory.h"
 
 #include "Platform/Async/ObservableValue.h"
 #include "VimbleCore/AppStatus.h"
@@ -23,7 +24,7 @@ class UserDefaults;
 class AppModel final : public QObject {
     Q_OBJECT
 public:
-    static inline const QString seenWelcomeKey = QStringLiteral("seenWelcome");
+    static inline const QString seenWelcomeKey = WelcomeMemory::seenKey;
 
     // The injected record replaces the live wiring (tests); `syncEnabled` is then not used.
     // `defaults` must outlive the model.
@@ -48,6 +49,10 @@ public:
     [[nodiscard]] const AppDependencies& dependencies() const { return m_dependencies; }
     // The welcome memory: "seenWelcome" in these defaults.
     [[nodiscard]] UserDefaults& welcomeDefaults() const { return m_defaults; }
+    [[nodiscard]] WelcomeMemory welcome() const { return WelcomeMemory(m_defaults); }
+    // Opens the guided welcome at the step the user left (the launch, the panel's "Getting
+    // Started"); nothing in preview mode.
+    void presentWelcome();
 
     [[nodiscard]] bool snapshot() const { return m_snapshot; }
     void setSnapshot(bool snapshot) { m_snapshot = snapshot; }

@@ -45,8 +45,9 @@ void VimbleApp::launch() {
     m_lifecycle.setActiveModel(m_model.get());
     showTray();
     m_model->start();
-    // Without the welcome window of this build there is nothing to show at first launch, and
-    // "seenWelcome" stays as it is so the welcome still comes once it exists.
+    if (!m_model->welcome().seen() || m_options.welcomeRequested) {
+        m_model->presentWelcome();
+    }
 }
 
 void VimbleApp::runSnapshotMode() {
@@ -58,7 +59,13 @@ void VimbleApp::showTray() {
     OrlinPanel::Options options;
     options.privacy = tr("Captures stay in the folder you choose");
     options.privacySymbol = QStringLiteral("folder");
-    options.showGuide = [] {};
+    options.showGuide = [this] {
+        m_model->shortcuts().setEditingAction(std::nullopt);
+        if (m_tray) {
+            m_tray->hide();
+        }
+        m_model->presentWelcome();
+    };
     options.showPreferences = [this] { presentPreferences(); };
     auto* panel = new OrlinPanel(VimbleLayout::brand(), m_model->statusText(),
                                  MenuView::panelStatus(m_model->status()),

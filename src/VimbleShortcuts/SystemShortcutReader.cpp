@@ -93,8 +93,12 @@ Result<std::set<SystemShortcut>, SystemShortcutReadError> read() {
     return shortcuts;
 }
 
-void openKeyboardSettings() {
-    KeyboardSettings::open();
+bool openKeyboardSettings() {
+    return KeyboardSettings::open();
+}
+
+bool keyboardSettingsFound() {
+    return KeyboardSettings::isInstalled();
 }
 
 } // namespace vimble::SystemShortcutReader

@@ -27,7 +27,9 @@ inline const QStringList keys = {QStringLiteral("screenshot"), QStringLiteral("s
 // such settings schema), which is not the same as an empty set.
 [[nodiscard]] Result<std::set<SystemShortcut>, SystemShortcutReadError> read();
 
-// Opens the desktop's keyboard settings.
-void openKeyboardSettings();
+// Opens the desktop's keyboard settings; false when its settings app could not be started.
+bool openKeyboardSettings();
+// Whether the desktop's settings app is installed.
+[[nodiscard]] bool keyboardSettingsFound();
 
 } // namespace vimble::SystemShortcutReader

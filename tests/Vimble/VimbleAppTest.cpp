@@ -56,7 +56,7 @@ TEST(VimbleApp, NormalLaunchStartsTheModelAndTheTrayFollowsItsStatus) {
     app.model().shortcuts().setEnabled(true);
     EXPECT_TRUE(app.panel()->isOn());
     EXPECT_FALSE(app.model().welcomeDefaults().object(AppModel::seenWelcomeKey).has_value())
-        << "without a welcome window the first launch stays unseen";
+        << "only the welcome itself marks it seen, and these services show none";
 }
 
 TEST(VimbleApp, PreviewLaunchStartsNothingAndLeavesNoActiveModel) {

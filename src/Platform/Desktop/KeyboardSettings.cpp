@@ -3,6 +3,7 @@
 #include "Platform/Log/Log.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,10 @@ bool open() {
         qCWarning(lcApp) << "The desktop's keyboard settings could not be opened";
     }
     return started;
+}
+
+bool isInstalled() {
+    return !QStandardPaths::findExecutable(QString::fromLatin1(settingsAppID)).isEmpty();
 }
 
 } // namespace vimble::KeyboardSettings

@@ -9,5 +9,7 @@ inline constexpr const char* settingsAppID = "gnome-control-center";
 // with a fixed argument list, never through a shell. Returns whether it could be started; a
 // failure is logged once and otherwise ignored.
 bool open();
+// Whether the settings application is on the PATH.
+[[nodiscard]] bool isInstalled();
 
 } // namespace vimble::KeyboardSettings
