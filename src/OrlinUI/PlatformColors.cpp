@@ -32,4 +32,14 @@ const AdaptiveColor& window() {
     return color;
 }
 
+const AdaptiveColor& purple() {
+    static const AdaptiveColor color{QColor(145, 65, 172), QColor(192, 97, 203)};
+    return color;
+}
+
+const AdaptiveColor& secondaryLabel() {
+    static const AdaptiveColor color{QColor(26, 26, 28, 128), QColor(240, 240, 242, 140)};
+    return color;
+}
+
 } // namespace vimble::PlatformColors

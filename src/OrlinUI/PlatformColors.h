@@ -18,6 +18,9 @@ namespace PlatformColors {
 [[nodiscard]] const AdaptiveColor& quaternaryFill();
 // Window background, the base of translucent glass surfaces.
 [[nodiscard]] const AdaptiveColor& window();
+[[nodiscard]] const AdaptiveColor& purple();
+// Text of second rank: the primary colour, half covering.
+[[nodiscard]] const AdaptiveColor& secondaryLabel();
 
 } // namespace PlatformColors
 } // namespace vimble

@@ -3,6 +3,7 @@
 #include "CaptureInfrastructure/ImageExporter.h"
 #include "OrlinUI/Environment.h"
 #include "OrlinUI/OrlinSnapshot.h"
+#include "OrlinUI/PlatformColors.h"
 #include "Platform/Log/Log.h"
 #include "Platform/Quit/QuitRequest.h"
 #include "Platform/Storage/SafeFiles.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
+#include <QPalette>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -36,6 +38,37 @@ QColor background(ColorScheme scheme) {
 std::error_code lastError() {
     return {errno != 0 ? errno : EIO, std::generic_category()};
 }
+
+} // namespace
+
+QPalette PreviewExporter::darkPalette() {
+    QPalette palette;
+    const QColor window = PlatformColors::window().in(ColorScheme::dark);
+    const QColor text = PlatformColors::primary().in(ColorScheme::dark);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, window.darker(120));
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Button, window.lighter(150));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText,
+                     PlatformColors::secondaryLabel().in(ColorScheme::dark));
+    palette.setColor(QPalette::Highlight, PlatformColors::accent().in(ColorScheme::dark));
+    palette.setColor(QPalette::Light, window.lighter(170));
+    palette.setColor(QPalette::Midlight, window.lighter(140));
+    palette.setColor(QPalette::Mid, window.lighter(120));
+    palette.setColor(QPalette::Dark, window.darker(140));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, text.darker(180));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, text.darker(180));
+    palette.setColor(QPalette::Disabled, QPalette::Text, text.darker(180));
+    return palette;
+}
+
+namespace {
 
 // The background the screen is drawn on, sized to it.
 class Stage : public QWidget {
@@ -153,7 +186,11 @@ Result<QString, PreviewExportFailure> exportPreview(std::unique_ptr<QWidget> vie
     if (shown->layout() != nullptr) {
         shown->layout()->activate();
     }
-    const QSizeF size = windowed ? QSizeF(windowSize) : QSizeF(shown->sizeHint());
+    // The fitting size: what the view asks for, within the bounds it sets itself.
+    const QSizeF size = windowed ? QSizeF(windowSize)
+                                 : QSizeF(shown->sizeHint()
+                                              .expandedTo(shown->minimumSize())
+                                              .boundedTo(shown->maximumSize()));
     if (!isValidSize(size)) {
         return failure(PreviewExportFailure(PreviewExportError::invalidSize));
     }

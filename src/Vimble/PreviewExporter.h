@@ -4,6 +4,7 @@
 #include "VimbleCore/Result.h"
 
 #include <QByteArray>
+#include <QPalette>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -57,6 +58,10 @@ inline constexpr double maxSide = 4096;
 [[nodiscard]] Result<QString, PreviewExportFailure>
 exportPreview(std::unique_ptr<QWidget> view, const QString& fileName, bool windowed = false,
               QSize windowSize = defaultWindowSize);
+
+// The application palette of a dark export: stock widgets (tool bars, buttons) follow the
+// palette rather than the kit's colour scheme.
+[[nodiscard]] QPalette darkPalette();
 
 // The PNG bytes of what the widget draws now; empty when encoding fails.
 [[nodiscard]] QByteArray renderPNG(QWidget* widget);

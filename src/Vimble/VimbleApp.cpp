@@ -4,6 +4,7 @@
 #include "Vimble/AppModel.h"
 #include "Vimble/CaptureSessionControl.h"
 #include "Vimble/MenuView.h"
+#include "Vimble/SnapshotWindow.h"
 
 #include "OrlinUI/OrlinPanel.h"
 #include "OrlinUI/PanelStatus.h"
@@ -51,29 +52,35 @@ void VimbleApp::launch() {
 }
 
 void VimbleApp::runSnapshotMode() {
-    m_model->setSnapshot(true);
-    m_model->sessions().setPreview(true);
+    SnapshotWindow::runSnapshotMode(*m_model);
 }
 
-void VimbleApp::showTray() {
+OrlinPanel* VimbleApp::makePanel(AppModel& model, std::function<void()> showGuide,
+                                  std::function<void()> showPreferences) {
     OrlinPanel::Options options;
     options.privacy = tr("Captures stay in the folder you choose");
     options.privacySymbol = QStringLiteral("folder");
-    options.showGuide = [this] {
+    options.showGuide = std::move(showGuide);
+    options.showPreferences = std::move(showPreferences);
+    auto* panel = new OrlinPanel(VimbleLayout::brand(), model.statusText(),
+                                 MenuView::panelStatus(model.status()), model.shortcuts().enabled(),
+                                 options, new MenuView(model));
+    ShortcutSettings& shortcuts = model.shortcuts();
+    connect(panel, &OrlinPanel::switchToggled, &shortcuts, &ShortcutSettings::setEnabled);
+    connect(&shortcuts, &ShortcutSettings::enabledChanged, panel, &OrlinPanel::setOn);
+    return panel;
+}
+
+void VimbleApp::showTray() {
+    auto showGuide = [this] {
         m_model->shortcuts().setEditingAction(std::nullopt);
         if (m_tray) {
             m_tray->hide();
         }
         m_model->presentWelcome();
     };
-    options.showPreferences = [this] { presentPreferences(); };
-    auto* panel = new OrlinPanel(VimbleLayout::brand(), m_model->statusText(),
-                                 MenuView::panelStatus(m_model->status()),
-                                 m_model->shortcuts().enabled(), options, new MenuView(*m_model));
+    auto* panel = makePanel(*m_model, std::move(showGuide), [this] { presentPreferences(); });
     m_panel = panel;
-    ShortcutSettings& shortcuts = m_model->shortcuts();
-    connect(panel, &OrlinPanel::switchToggled, &shortcuts, &ShortcutSettings::setEnabled);
-    connect(&shortcuts, &ShortcutSettings::enabledChanged, panel, &OrlinPanel::setOn);
 
     m_tray = std::make_unique<TrayHost>(statusIcon(m_model->status()), tr("Vimble"));
     m_tray->setContent(panel);

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,10 @@ public:
 
     // The tray icon for a status: its symbol, at the tray's usual sizes.
     [[nodiscard]] static QIcon statusIcon(AppStatus status);
+    // The menu panel over the model: the kit's header and footer around the app's menu, the
+    // header's switch tied to the shortcuts.
+    [[nodiscard]] static OrlinPanel* makePanel(AppModel& model, std::function<void()> showGuide,
+                                               std::function<void()> showPreferences);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,8 +3,10 @@
 #include "Vimble/AppLifecycle.h"
 #include "Vimble/InstanceGate.h"
 #include "Vimble/LaunchOptions.h"
+#include "Vimble/PreviewExporter.h"
 #include "Vimble/VimbleApp.h"
 
+#include "OrlinUI/OrlinSnapshot.h"
 #include "Platform/DBus/SessionInstance.h"
 #include "Platform/Log/Log.h"
 #include "Platform/Quit/QuitRequest.h"
@@ -13,8 +15,10 @@
 #include "Platform/X11/XcbConnection.h"
 
 #include <QApplication>
+#include <QStyleFactory>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -65,6 +69,9 @@ std::unique_ptr<UserDefaults> openDefaults(const LaunchOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Snapshot options are read from the raw arguments, so that a value that is not valid text
+    // is refused rather than mended.
+    OrlinSnapshot::setLaunchArguments(argc, argv);
     const QStringList arguments = launchArguments(argc, argv);
     const LaunchOptions options = LaunchOptions::fromArguments(arguments);
     const auto platform = platformFor(options);
@@ -80,6 +87,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vimble"));
     QApplication::setDesktopFileName(QStringLiteral(VIMBLE_APP_ID));
     QApplication::setQuitOnLastWindowClosed(false);
+    if (options.preview) {
+        // Pictures that do not depend on the desktop's theme or on when they were taken.
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setEffectEnabled(Qt::UI_General, false);
+    }
 
     // First of all, as the desktop's launcher would: a second launch hands over to the running
     // instance and builds nothing.
@@ -137,5 +149,5 @@ int main(int argc, char** argv) {
 
     const int status = QApplication::exec();
     QuitRequest::setHandler({});
-    return status;
+    return std::max(status, PreviewExporter::exitStatus());
 }

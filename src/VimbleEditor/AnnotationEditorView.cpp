@@ -28,7 +28,7 @@ constexpr std::array<AnnotationColor, 6> allColors{
 };
 
 QColor ink() {
-    return PlatformColors::primary().in(ColorScheme::light);
+    return PlatformColors::primary().in(EditorIcons::scheme());
 }
 
 QToolButton* iconButton(const QString& title, const QString& symbol, const QString& help,
@@ -148,7 +148,7 @@ AnnotationEditorToolbar::AnnotationEditorToolbar(AnnotationEditorModel& model,
     m_readout->setTextFormat(Qt::PlainText);
     roleFont(m_readout, OrlinFont::detail);
     QPalette secondary = m_readout->palette();
-    secondary.setColor(QPalette::WindowText, BrandPalette::secondary().in(ColorScheme::light));
+    secondary.setColor(QPalette::WindowText, BrandPalette::secondary().in(EditorIcons::scheme()));
     m_readout->setPalette(secondary);
     row->addWidget(m_readout);
     row->addStretch(1);
@@ -220,7 +220,7 @@ void AnnotationEditorToolbar::refresh() {
     m_crop->setChecked(cropping);
     m_crop->setIcon(
         EditorIcons::symbol(QStringLiteral("crop"),
-                            cropping ? PlatformColors::accent().in(ColorScheme::light) : ink()));
+                            cropping ? PlatformColors::accent().in(EditorIcons::scheme()) : ink()));
     m_swatches->setVisible(!readout);
     m_swatches->setEnabled(m_model.tool() != AnnotationTool::highlight &&
                            m_model.tool() != AnnotationTool::redact);
@@ -261,7 +261,7 @@ AnnotationEditorView::AnnotationEditorView(AnnotationEditorModel& model, std::fu
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setContentsMargins(8, 8, 8, 8);
     QPalette orange = m_error->palette();
-    orange.setColor(QPalette::WindowText, PlatformColors::orange().in(ColorScheme::light));
+    orange.setColor(QPalette::WindowText, PlatformColors::orange().in(EditorIcons::scheme()));
     m_error->setPalette(orange);
     column->addWidget(m_error);
     connect(&m_model, &AnnotationEditorModel::errorMessageChanged, this,

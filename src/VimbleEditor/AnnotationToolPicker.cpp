@@ -75,7 +75,7 @@ AnnotationToolPicker::AnnotationToolPicker(AnnotationEditorModel& model, QWidget
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    const QColor ink = PlatformColors::primary().in(ColorScheme::light);
+    const QColor ink = PlatformColors::primary().in(EditorIcons::scheme());
     for (std::size_t i = 0; i < allTools.size(); ++i) {
         auto* button = new QToolButton(this);
         button->setCheckable(true);

@@ -2,10 +2,17 @@
 
 #include "OrlinUI/Symbols.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 
 namespace vimble::EditorIcons {
+
+ColorScheme scheme() {
+    return QApplication::palette().color(QPalette::Window).lightness() < 128 ? ColorScheme::dark
+                                                                             : ColorScheme::light;
+}
 
 QIcon symbol(const QString& name, const QColor& color) {
     constexpr int side = 16;
