@@ -5,6 +5,7 @@
 #include "Vimble/VimbleApp.h"
 
 #include "OrlinUI/OrlinPanel.h"
+#include "OrlinUI/OrlinSnapshot.h"
 #include "OrlinUI/PanelHeader.h"
 #include "OrlinUI/ToggleSwitch.h"
 #include "Platform/Tray/TrayHost.h"
@@ -18,13 +19,24 @@ namespace {
 
 using test::FakeServices;
 
+// The process's arguments as main would hand them to the snapshot kit.
+QStringList useArguments(const QStringList& arguments) {
+    QList<QByteArray> raw{QByteArrayLiteral("vimble")};
+    for (const QString& argument : arguments) {
+        raw.append(argument.toUtf8());
+    }
+    OrlinSnapshot::setLaunchArguments(raw);
+    return arguments;
+}
+
 struct Launched {
     explicit Launched(const QStringList& arguments)
         : lifecycle([](int) {}, nullptr)
-        , app(LaunchOptions::fromArguments(arguments), std::make_unique<InMemoryUserDefaults>(),
-              lifecycle, services.dependencies()) {
+        , app(LaunchOptions::fromArguments(useArguments(arguments)),
+              std::make_unique<InMemoryUserDefaults>(), lifecycle, services.dependencies()) {
         app.launch();
     }
+    ~Launched() { OrlinSnapshot::setLaunchArguments({}); }
 
     FakeServices services;
     AppLifecycle lifecycle;
