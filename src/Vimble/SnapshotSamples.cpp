@@ -1,6 +1,7 @@
 #include "Vimble/SnapshotSamples.h"
 
 #include "CaptureInfrastructure/AnnotationPixelation.h"
+#include "OrlinUI/Environment.h"
 #include "OrlinUI/OrlinSnapshot.h"
 #include "OrlinUI/PlatformColors.h"
 #include "Platform/Storage/UserDefaults.h"
@@ -89,6 +90,41 @@ QImage ShelfPreview::sampleImage(ColorScheme scheme) {
     painter.fillRect(fromBottom(height, 40, 72, 264, 8), line);
     painter.fillRect(fromBottom(height, 40, 48, 224, 8), line);
     return image;
+}
+
+GuidedWelcomeInputs sampleWelcomeInputs() {
+    GuidedWelcomeInputs inputs;
+    if (OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-welcome-shortcuts"))) {
+        inputs.flow.advance();
+    }
+    if (OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-welcome-folder"))) {
+        inputs.flow.advance();
+        inputs.flow.advance();
+    }
+    inputs.setFlow = [](WelcomeFlow) {};
+    inputs.screenAccess = OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-screen-allowed"));
+    inputs.folderPath = folder + QStringLiteral("/Screenshots");
+    inputs.isDefaultFolder = true;
+    inputs.loginEnabled = false;
+    inputs.setLoginEnabled = [](bool) {};
+    inputs.requestScreenAccess = [] {};
+    inputs.chooseFolder = [] {};
+    inputs.finish = [] {};
+    inputs.openKeyboardSettings = [] {};
+    if (!OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-shortcuts-free"))) {
+        inputs.systemConflicts = {CaptureAction::screen, CaptureAction::area,
+                                  CaptureAction::videoArea};
+    }
+    return inputs;
+}
+
+std::unique_ptr<QWidget> sampleWelcomeView() {
+    auto view = std::make_unique<GuidedWelcomeView>(sampleWelcomeInputs(), FixedWindowSizeReport());
+    Environment::setTextSize(view.get(),
+                             OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-large-text"))
+                                 ? TextSize::accessibility5
+                                 : TextSize::large);
+    return view;
 }
 
 QImage sampleEditorImage() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Vimble/GuidedWelcomeView.h"
 #include "Vimble/PreviewExporter.h"
 
 #include "OrlinUI/ColorScheme.h"
@@ -43,6 +44,14 @@ public:
 private:
     int m_count;
 };
+
+// The guided welcome over sample values: step 1, advanced once with
+// "--snapshot-welcome-shortcuts" and twice more with "--snapshot-welcome-folder"; screen access
+// with "--snapshot-screen-allowed"; the desktop holding the three default capture keys unless
+// "--snapshot-shortcuts-free"; the largest text with "--snapshot-large-text". Nothing it offers
+// does anything.
+[[nodiscard]] std::unique_ptr<QWidget> sampleWelcomeView();
+[[nodiscard]] GuidedWelcomeInputs sampleWelcomeInputs();
 
 // The editor's model with its throw-away defaults, which must outlive it.
 struct SampleEditor {

@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 
 namespace vimble::SnapshotWindow {
@@ -41,18 +42,19 @@ TextSize textSize() {
     return has("--snapshot-large-text") ? TextSize::accessibility5 : TextSize::large;
 }
 
-// A screen centred in a frame of a fixed width and height (each its content's when not given),
-// padded on all edges.
+// A screen in a frame of a fixed width and height (each its content's when not given), padded
+// on all edges: centred, or filling it (a page that scrolls when lower than it would be).
 class Frame : public QWidget {
 public:
-    Frame(QWidget* content, std::optional<int> width, std::optional<int> height, int padding = 0)
+    Frame(QWidget* content, std::optional<int> width, std::optional<int> height, int padding = 0,
+          Qt::Alignment alignment = Qt::AlignCenter)
         : m_content(content)
         , m_width(width)
         , m_height(height)
         , m_padding(padding) {
         auto* layout = new QGridLayout(this);
         layout->setContentsMargins(padding, padding, padding, padding);
-        layout->addWidget(content, 0, 0, Qt::AlignCenter);
+        layout->addWidget(content, 0, 0, alignment);
     }
 
     [[nodiscard]] QSize sizeHint() const override {
@@ -91,13 +93,27 @@ SelectionPreview::Backdrop selectionBackdrop() {
 }
 
 std::unique_ptr<QWidget> menuPanel(AppModel& model) {
-    return std::unique_ptr<QWidget>(VimbleApp::makePanel(model, [] {}, [] {}));
+    return std::unique_ptr<QWidget>(VimbleApp::makePanel(
+        model, [] {}, [] {}));
 }
 
 using Screen = Result<std::unique_ptr<QWidget>, PreviewExportFailure>;
 
 // The first screen whose option is given, in the driver's order; the menu panel otherwise.
 Screen exportedScreen(AppModel& model, bool& windowed, QSize& windowSize) {
+    if (has("--snapshot-welcome")) {
+        auto view = SnapshotSamples::sampleWelcomeView();
+        const auto height = SnapshotOptions::welcomeHeight();
+        if (!height) {
+            return view;
+        }
+        // Out-of-range heights reach the export, which refuses them as a size.
+        const int framed = std::isfinite(*height) && std::abs(*height) < 1e6
+                               ? static_cast<int>(std::lround(*height))
+                               : -1;
+        return std::unique_ptr<QWidget>(
+            std::make_unique<Frame>(view.release(), std::nullopt, framed, 0, Qt::Alignment()));
+    }
     if (has("--snapshot-shortcut")) {
         return std::unique_ptr<QWidget>(std::make_unique<ShortcutEditor>(
             VimbleLayout::brand(), CaptureAction::screen, model.shortcuts()));
@@ -188,6 +204,9 @@ void runSnapshotMode(AppModel& model) {
         if (has("--snapshot-menu")) {
             OrlinSnapshot::show(menuPanel(model), VimbleLayout::brand().name(),
                                 OrlinSnapshot::Surface::menu);
+        } else if (has("--snapshot-welcome")) {
+            OrlinSnapshot::show(SnapshotSamples::sampleWelcomeView(), VimbleLayout::brand().name(),
+                                OrlinSnapshot::Surface::welcome);
         }
         return;
     }

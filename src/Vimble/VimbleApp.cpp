@@ -56,7 +56,7 @@ void VimbleApp::runSnapshotMode() {
 }
 
 OrlinPanel* VimbleApp::makePanel(AppModel& model, std::function<void()> showGuide,
-                                  std::function<void()> showPreferences) {
+                                 std::function<void()> showPreferences) {
     OrlinPanel::Options options;
     options.privacy = tr("Captures stay in the folder you choose");
     options.privacySymbol = QStringLiteral("folder");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace vimble {
@@ -115,6 +116,53 @@ const EditorStateCase editorStateCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Options, EditorSampleState, testing::ValuesIn(editorStateCases),
                          test::caseName);
+
+struct WelcomeCase {
+    const char* name;
+    std::vector<const char*> options;
+    WelcomeStep step;
+    bool access;
+    std::set<CaptureAction> held;
+};
+
+class WelcomeSample : public testing::TestWithParam<WelcomeCase> {
+protected:
+    void TearDown() override { useArguments({}); }
+};
+
+TEST_P(WelcomeSample, StepAccessAndHeldKeysFollowTheirOptions) {
+    const WelcomeCase& c = GetParam();
+    useArguments(c.options);
+    const GuidedWelcomeInputs inputs = SnapshotSamples::sampleWelcomeInputs();
+    EXPECT_EQ(inputs.flow.step, c.step);
+    EXPECT_EQ(inputs.screenAccess, c.access);
+    EXPECT_EQ(inputs.systemConflicts, c.held);
+    EXPECT_EQ(inputs.folderPath, QStringLiteral("/preview/Screenshots"));
+    EXPECT_TRUE(inputs.systemShortcutsKnown);
+}
+
+const std::set<CaptureAction> defaultKeys{CaptureAction::screen, CaptureAction::area,
+                                          CaptureAction::videoArea};
+const WelcomeCase welcomeCases[] = {
+    {"first step", {}, WelcomeStep::screen, false, defaultKeys},
+    {"shortcuts step",
+     {"--snapshot-welcome-shortcuts"},
+     WelcomeStep::shortcuts,
+     false,
+     defaultKeys},
+    {"folder step", {"--snapshot-welcome-folder"}, WelcomeStep::folder, false, defaultKeys},
+    {"both steps end on the folder",
+     {"--snapshot-welcome-shortcuts", "--snapshot-welcome-folder"},
+     WelcomeStep::folder,
+     false,
+     defaultKeys},
+    {"allowed and free",
+     {"--snapshot-screen-allowed", "--snapshot-shortcuts-free"},
+     WelcomeStep::screen,
+     true,
+     {}},
+};
+INSTANTIATE_TEST_SUITE_P(Options, WelcomeSample, testing::ValuesIn(welcomeCases), test::caseName);
 
 TEST(ShelfPreviewTest, IsAsLargeAsTheLiveShelfAndNamesItsCardsInOrder) {
     for (const auto& [count, height] : {std::pair{1, 128}, {3, 368}, {5, 608}}) {

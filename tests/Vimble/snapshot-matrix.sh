@@ -22,7 +22,7 @@ for run in 1 2; do
 done
 
 count=$(ls "$work/run1" | wc -l)
-((count >= 56)) || fail "only $count pictures"
+((count >= 70)) || fail "only $count pictures"
 for file in "$work"/run1/*.png; do
     name=$(basename "$file")
     cmp -s "$file" "$work/run2/$name" || fail "$name differs between runs"
@@ -31,7 +31,7 @@ done
 declare -A sizes=(
     [shelf-1-light.png]="192 128" [shelf-3-light.png]="192 368" [shelf-5-dark.png]="192 608"
     [editor-light.png]="984 640" [editor-1600-dark.png]="1600 640"
-    [selection-area-black-light.png]="800 500"
+    [selection-area-black-light.png]="800 500" [welcome-short-dark.png]="560 420"
 )
 while read -r path width height colours; do
     name=$(basename "$path")
