@@ -106,6 +106,19 @@ CaptureArtifact probeArtifact(const QString& path, const ArtifactContentType& ty
     return CaptureArtifact(ArtifactID::generate(), QUrl::fromLocalFile(path), type, 0, 1);
 }
 
+// A movie that may be published: a valid MPEG-4 file that plays.
+std::optional<CaptureStoreError> checkMovie(const QString& path,
+                                            const PlayableMovieCheck& isPlayable) {
+    if (auto invalid =
+            ArtifactTransfer::validate(probeArtifact(path, ArtifactContentType::mp4()))) {
+        return *invalid;
+    }
+    if (!(isPlayable && isPlayable(path))) {
+        return ArtifactTransferError::contentTypeMismatch;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString describe(const CaptureStoreError& error) {
@@ -439,16 +452,7 @@ QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::saveRecording
 QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::importRecording(QUrl movie) {
     auto operation =
         [this, path = movie.toLocalFile()]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
-        auto check = [path, isPlayable = m_isPlayable]() -> std::optional<CaptureStoreError> {
-            if (auto invalid =
-                    ArtifactTransfer::validate(probeArtifact(path, ArtifactContentType::mp4()))) {
-                return *invalid;
-            }
-            if (!(isPlayable && isPlayable(path))) {
-                return ArtifactTransferError::contentTypeMismatch;
-            }
-            return std::nullopt;
-        };
+        auto check = [path, isPlayable = m_isPlayable] { return checkMovie(path, isPlayable); };
         if (auto error = co_await runInPool(std::move(check))) {
             co_return *error;
         }
@@ -462,6 +466,74 @@ QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::importRecordi
         co_return co_await runInPool(std::move(write));
     };
     co_return co_await m_serial.run(std::move(operation));
+}
+
+QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::moveRecording(QUrl movie) {
+    auto operation =
+        [this, path = movie.toLocalFile()]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
+        auto check = [path, isPlayable = m_isPlayable] { return checkMovie(path, isPlayable); };
+        if (auto error = co_await runInPool(std::move(check))) {
+            co_return *error;
+        }
+        auto move = [this, path] {
+            const std::lock_guard lock(m_mutex);
+            return moveLocked(path);
+        };
+        co_return co_await runInPool(std::move(move));
+    };
+    co_return co_await m_serial.run(std::move(operation));
+}
+
+CaptureStoreResult<CaptureArtifact> CaptureFileStore::moveLocked(const QString& sourcePath) {
+    const QFileInfo source(sourcePath);
+    files::UniqueFd sourceFolder = files::openFolder(native(source.path()));
+    if (!sourceFolder.isValid()) {
+        return FileSystemError{errno};
+    }
+    const QByteArray sourceName = native(source.fileName());
+    struct stat info {};
+    if (::fstatat(sourceFolder.get(), sourceName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return FileSystemError{errno};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return ArtifactTransferError::unreadableFile;
+    }
+    for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+        auto reserved = reserveLocked(ArtifactContentType::mp4(), 1);
+        if (!reserved) {
+            return reserved.error();
+        }
+        const CaptureReservation& reservation = reserved.value();
+        auto folder = openStoreFolder(m_folderPath);
+        if (!folder) {
+            cancelLocked(reservation);
+            return folder.error();
+        }
+        const int dirFd = folder.value().get();
+        const std::error_code error = files::renameExclusive(
+            sourceFolder.get(), sourceName, dirFd, native(reservation.artifact.fileName()));
+        if (error == std::errc::cross_device_link) {
+            auto copied = publish(reservation, copyFileExclusively(sourcePath));
+            if (copied) {
+                unlinkQuietly(sourceFolder.get(), sourceName);
+            }
+            return copied;
+        }
+        if (error == std::errc::file_exists) {
+            // Taken since the reservation looked: the next free name.
+            cancelLocked(reservation);
+            continue;
+        }
+        if (error) {
+            cancelLocked(reservation);
+            return FileSystemError{error.value()};
+        }
+        m_outstanding.remove(reservation.artifact.id().rawValue);
+        ::unlinkat(dirFd, native(reservation.marker.fileName()).constData(), 0);
+        files::syncDescriptor(dirFd);
+        return reservation.artifact;
+    }
+    return CaptureFileStoreError::nameExhausted;
 }
 
 std::optional<CaptureStoreError> CaptureFileStore::checkReplaceable(const CaptureArtifact& artifact,

@@ -85,6 +85,9 @@ public:
     QCoro::Task<CaptureStoreResult<CaptureArtifact>> saveRecording(QByteArray movie);
     // The source movie stays where it is.
     QCoro::Task<CaptureStoreResult<CaptureArtifact>> importRecording(QUrl movie);
+    // Gives a movie its reserved name by an exclusive rename, copying (then removing the source)
+    // only when it lies on another file system. On failure the movie stays where it is.
+    QCoro::Task<CaptureStoreResult<CaptureArtifact>> moveRecording(QUrl movie);
     QCoro::Task<CaptureStoreResult<CaptureArtifact>>
     replaceImage(QImage image, CaptureArtifact artifact, bool allowsDirectPath);
 
@@ -105,6 +108,7 @@ private:
     [[nodiscard]] CaptureStoreResult<CaptureReservation> reserveLocked(const ArtifactContentType&,
                                                                        double pixelScale);
     void cancelLocked(const CaptureReservation& reservation);
+    [[nodiscard]] CaptureStoreResult<CaptureArtifact> moveLocked(const QString& sourcePath);
     [[nodiscard]] std::optional<CaptureStoreError> checkReplaceable(const CaptureArtifact&,
                                                                     bool validatesFile) const;
     QCoro::Task<CaptureStoreResult<CaptureArtifact>>

@@ -27,6 +27,8 @@ public:
     virtual void start() = 0;
     virtual void perform(CaptureAction action) = 0;
     virtual void refreshPermission() = 0;
+    // Asks for the permission in the background; a session that cannot ask does nothing.
+    virtual void requestScreenPermission() {}
     // Preview mode: the session shows what it is given and starts nothing.
     virtual void setPreview(bool preview) = 0;
     // Pickers closed, running work cancelled, a recording stopped and finished; returns once

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Vimble/ArtifactPublishing.h"
+
+#include "VimbleCore/FileAccessLease.h"
+#include "VimbleCore/Result.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+namespace vimble {
+
+class AreaSelecting;
+class MicrophoneAccessProviding;
+class RecordingControlling;
+class ScreenCapturing;
+class ScreenPermissionProviding;
+class WindowSelecting;
+
+// The lease of the save folder, or why none could be had.
+using SessionFolderAccess = Result<std::shared_ptr<const FileAccessLease>, std::error_code>;
+
+// Every service the capture session reaches. Copies share the same service objects; the
+// operations are fixed when the record is built.
+struct SessionDependencies {
+    std::shared_ptr<ScreenCapturing> capture;
+    std::shared_ptr<ScreenPermissionProviding> permission;
+    std::shared_ptr<MicrophoneAccessProviding> microphone;
+    std::shared_ptr<AreaSelecting> areaPicker;
+    std::shared_ptr<WindowSelecting> windowPicker;
+    std::shared_ptr<RecordingControlling> recording;
+    std::shared_ptr<ArtifactPublishing> publication;
+    std::function<SessionFolderAccess()> folderAccess;
+    // The display of a whole-screen capture (a RandR output id), none when there is no screen.
+    std::function<std::optional<std::uint32_t>()> currentDisplay;
+    std::function<void(const QString& message)> reportError;
+    std::function<void()> playCaptureSound;
+    std::function<void()> reapStaleDragCopies;
+};
+
+} // namespace vimble
