@@ -6,6 +6,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/macros.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -63,14 +65,23 @@ std::optional<QImage> toImage(const AVFrame& frame, int rotation, QSize bound) {
     if (sws == nullptr) {
         return std::nullopt;
     }
-    QImage image(outWidth, outHeight, QImage::Format_RGB32);
-    std::uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    // The scaler's vector code writes whole vectors, past the end of a row whose width is no
+    // multiple of one: it fills an aligned, padded buffer of its own, copied into the image.
+    const int stride = FFALIGN(outWidth * 4, 64);
+    const std::unique_ptr<std::uint8_t, decltype(&av_free)> buffer(
+        static_cast<std::uint8_t*>(av_malloc(std::size_t(stride) * (outHeight + 1))), &av_free);
+    if (!buffer) {
+        sws_freeContext(sws);
+        return std::nullopt;
+    }
+    std::uint8_t* planes[4] = {buffer.get(), nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
     const int rows = sws_scale(sws, frame.data, frame.linesize, 0, frame.height, planes, strides);
     sws_freeContext(sws);
     if (rows <= 0) {
         return std::nullopt;
     }
+    QImage image = QImage(buffer.get(), outWidth, outHeight, stride, QImage::Format_RGB32).copy();
     if (rotation != 0) {
         image = image.transformed(QTransform().rotate(rotation));
     }

@@ -91,6 +91,20 @@ const RotationCase kRotationCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, MovieFirstFrameTest, testing::ValuesIn(kRotationCases),
                          test::caseName);
 
+// 200 pixels is no multiple of the scaler's vector width: its rows must not spill over (the
+// sanitizer run sees a spill).
+TEST(MovieFirstFrameTest, NarrowFrameFillsItsPictureExactly) {
+    const QString movie = makeWithFfmpeg(
+        "narrow.mp4", {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("color=c=red:size=200x100:rate=10"), QStringLiteral("-t"),
+                       QStringLiteral("1"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                       QStringLiteral("-c:v"), QStringLiteral("libx264")});
+    const auto frame = movieFirstFrame(movie, QSize(368, 224));
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->size(), QSize(200, 100));
+    EXPECT_GT(qRed(frame->pixel(199, 99)), 200);
+}
+
 TEST(MovieFirstFrameTest, FilesWithoutDecodableVideoGiveNone) {
     const QString soundOnly = makeWithFfmpeg(
         "sound.mp4", {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
