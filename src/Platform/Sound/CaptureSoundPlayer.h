@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Async/OneShot.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <optional>
+
+namespace vimble {
+
+// The desktop's event-sound switch (org.gnome.desktop.sound event-sounds) as 1 or 0; none when
+// the schema or the key is missing. Read afresh on each call.
+[[nodiscard]] std::optional<int> readEventSoundsSetting();
+
+// Plays the sound theme's capture event. The sound server is reached on a thread of the player's
+// own, so no caller waits for it; the answer of each play comes back on the main thread, and a
+// play that fails logs "Capture sound file unavailable" once.
+class CaptureSoundPlayer {
+public:
+    static constexpr const char* captureEvent = "screen-capture";
+
+    explicit CaptureSoundPlayer(QByteArray eventId = captureEvent);
+    ~CaptureSoundPlayer();
+    CaptureSoundPlayer(const CaptureSoundPlayer&) = delete;
+    CaptureSoundPlayer& operator=(const CaptureSoundPlayer&) = delete;
+
+    // Returns at once; the answer is whether the sound started.
+    OneShot<bool> play();
+    // Plays unless the desktop's event sounds are switched off (then the answer is false).
+    OneShot<bool> playIfEnabled();
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> m_worker;
+};
+
+} // namespace vimble
