@@ -87,8 +87,31 @@ public: // the case tables act on the fixture
     }
 
     ~ControllerFixture() override {
+        // What the test left waiting ends as it would for real, while the controller is still
+        // there to hear it: a real stream answers every start and stop, and reports that never
+        // come run out of time. Then the controller's own cancellations are delivered. No task
+        // is left suspended holding what it reads.
         settle();
+        for (int round = 0, answered = 1; answered != 0 && round < 10; ++round) {
+            answered = 0;
+            for (const auto& s : streams) {
+                while (!s->pendingStarts.empty()) {
+                    s->completeStart();
+                    answered = 1;
+                }
+                while (!s->pendingStops.empty()) {
+                    s->completeStop();
+                    answered = 1;
+                }
+            }
+            settle();
+            if (clock.sleeperCount() > 0) {
+                clock.advance(std::chrono::minutes(1));
+                answered = 1;
+            }
+        }
         controller.reset();
+        settle();
     }
 
     // Services over this fixture's fakes.

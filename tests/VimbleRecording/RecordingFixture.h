@@ -23,6 +23,22 @@ public: // the case tables act on the fixture
         session->onExternalStop = [this] { ++externalStops; };
     }
 
+    // A real stream answers every start and stop in the end: answering what a test left
+    // pending lets the session's tasks finish, so none is left holding the session.
+    ~RecordingFixture() override { answerPending(); }
+
+    void answerPending() {
+        while (!stream->pendingStarts.empty() || !stream->pendingStops.empty()) {
+            while (!stream->pendingStarts.empty()) {
+                stream->completeStart();
+            }
+            while (!stream->pendingStops.empty()) {
+                stream->completeStop();
+            }
+            executor.runUntilIdle();
+        }
+    }
+
     static std::string describe(const RecordingFailure& failure) {
         if (const auto* error = std::get_if<RecordingError>(&failure)) {
             return rawValue(*error).toStdString();

@@ -107,6 +107,7 @@ TEST_F(RecordingSegmentTest, FailuresAndWhoHearsOfThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        answerPending();
         stream = std::make_shared<FakeScreenStream>();
         session = RecordingStreamSession::create(stream, executor);
         segmentFailures.clear();

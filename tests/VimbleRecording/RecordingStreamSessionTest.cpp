@@ -100,6 +100,7 @@ TEST_F(RecordingStreamSessionTest, StreamReportsWhileRunning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        answerPending();
         stream = std::make_shared<FakeScreenStream>();
         session = RecordingStreamSession::create(stream, executor);
         session->onFailure = [this](RecordingFailure f) { failures.push_back(describe(f)); };
