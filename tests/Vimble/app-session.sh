@@ -131,4 +131,79 @@ expect_status "live run makes no sync folder" 1 test -e "$XDG_DATA_HOME/$app_id/
 kill -INT "$app_pid"
 expect_status "SIGINT ends" 0 ends_within 30 "$app_pid"
 expect_output "SIGINT logged" "1" grep -c "quit requested: SIGINT" "$home/live.err"
+# The welcome, with defaults of its own: shown at the first launch and remembered at once, not
+# again after that unless "--welcome" is given exactly; "Getting Started" in the panel reopens it
+# at the step the user left.
+devtool=$(dirname "$vimble")/../../tools/vimble-devtool
+export XDG_CONFIG_HOME="$home/welcome-config" XDG_DATA_HOME="$home/welcome-data"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Vimble$'; }
+welcome_height() {
+    local id
+    id=$(xdotool search --onlyvisible --name '^Welcome to Vimble$' | head -1) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    echo "$HEIGHT"
+}
+welcome_gone() { ! welcome_shown >/dev/null 2>&1; }
+# none_within SECONDS: no welcome shows in that time.
+none_within() { ! wait_until "$1" welcome_shown; }
+start_app "$home/welcome-first.err"
+expect_status "first launch shows the welcome" 0 wait_until 10 welcome_shown
+expect_output "seen at once" "bool true" "$devtool" defaults get app.orlin.vimble seenWelcome
+# Return moves on to the second step: the page, and the window with it, grows (once the window
+# has taken the first step's height).
+settled() {
+    local before
+    before=$(welcome_height) || return 1
+    sleep 0.5
+    [[ "$(welcome_height)" == "$before" ]]
+}
+expect_status "first step settles" 0 wait_until 20 settled
+first_height=$(welcome_height)
+step_changed() { (($(welcome_height) > first_height)); }
+xdotool windowactivate --sync "$(welcome_shown | head -1)" 2>/dev/null || true
+press_return() { xdotool key Return; sleep 0.3; step_changed; }
+expect_status "Return continues" 0 wait_until 20 press_return
+second_height=$(welcome_height)
+xdotool key Escape
+expect_status "Escape closes it" 0 wait_until 10 welcome_gone
+# The panel opens on a second launch; its Getting Started button sits second from the right of
+# the footer, whose round buttons are 32 wide, 8 apart, inset 16 from the panel's edges.
+"$vimble" 2>/dev/null || true
+expect_status "panel shown" 0 wait_until 30 panel_shown
+for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    if ((WIDTH == 368)); then
+        xdotool mousemove --sync $((X + WIDTH - 72)) $((Y + HEIGHT - 32)) click 1
+        break
+    fi
+done
+at_second_step() { [[ "$(welcome_height)" == "$second_height" ]]; }
+expect_status "Getting Started reopens the step left" 0 wait_until 10 at_second_step
+kill -TERM "$app_pid"
+expect_status "welcome run ends" 0 ends_within 30 "$app_pid"
+
+start_app "$home/welcome-again.err"
+expect_status "relaunch starts" 0 wait_until 60 grep -q started "$home/welcome-again.err"
+expect_status "relaunch shows no welcome" 0 none_within 5
+kill -TERM "$app_pid"
+expect_status "relaunch ends" 0 ends_within 30 "$app_pid"
+for argument in --welcomex --Welcome --welcome; do
+    start_app "$home/welcome$argument.err" "$argument"
+    expect_status "$argument starts" 0 wait_until 60 grep -q started "$home/welcome$argument.err"
+    if [[ "$argument" == --welcome ]]; then
+        expect_status "$argument shows the welcome" 0 wait_until 10 welcome_shown
+    else
+        expect_status "$argument shows none" 0 none_within 5
+    fi
+    kill -TERM "$app_pid"
+    expect_status "$argument ends" 0 ends_within 30 "$app_pid"
+done
+# Damaged defaults read as empty: the welcome shows again, and the app runs.
+printf '{"seenWelcome": tr' >"$XDG_CONFIG_HOME/orlin/$app_id.json"
+start_app "$home/welcome-damaged.err"
+expect_status "damaged defaults show the welcome" 0 wait_until 10 welcome_shown
+expect_status "damaged defaults run on" 0 kill -0 "$app_pid"
+kill -TERM "$app_pid"
+expect_status "damaged defaults run ends" 0 ends_within 30 "$app_pid"
 finish
