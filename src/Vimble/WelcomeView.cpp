@@ -104,9 +104,9 @@ GuidedWelcomeInputs WelcomeView::inputs() {
     made.setLoginEnabled = [login = m_services.login](bool on) { login->setEnabled(on); };
     made.finish = m_services.finish;
     made.requestScreenAccess = [this] {
-        if (refreshes() && !m_model->isBusy()) {
-            // Screen access on X11 is whether the display can be read: asking is reading again.
-            m_model->sessions().refreshPermission();
+        // The session refuses while busy, in preview or while an earlier request runs.
+        if (m_model) {
+            m_model->sessions().requestScreenPermission();
         }
     };
     made.chooseFolder = [this] { chooseFolder(); };

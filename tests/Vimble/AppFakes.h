@@ -37,6 +37,7 @@ public:
         m_log->append(QStringLiteral("perform ") + rawValue(action));
     }
     void refreshPermission() override { m_log->append(QStringLiteral("refresh permission")); }
+    void requestScreenPermission() override { m_log->append(QStringLiteral("request permission")); }
     void setPreview(bool preview) override { this->preview = preview; }
     QCoro::Task<> shutdown() override {
         m_log->append(QStringLiteral("session shutdown"));

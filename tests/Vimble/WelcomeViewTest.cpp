@@ -160,17 +160,13 @@ TEST(WelcomeView, RefreshesOnShowAndActivationButNeverInPreview) {
     }
 }
 
-TEST(WelcomeView, AllowCaptureAsksOnlyWhileNothingRuns) {
+TEST(WelcomeView, AllowCaptureAsksTheSession) {
     WelcomeFixture f;
     f.services.session->permission = false;
     f.services.session->change();
-    f.services.session->capturing = true;
     f.services.log->clear();
     f.page().stepRow().actionButton()->click();
-    EXPECT_TRUE(f.services.log->isEmpty());
-    f.services.session->capturing = false;
-    f.page().stepRow().actionButton()->click();
-    EXPECT_EQ(*f.services.log, QStringList{"refresh permission"});
+    EXPECT_EQ(*f.services.log, QStringList{"request permission"});
 }
 
 TEST(WelcomeView, PresentMarksSeenFirstAndKeepsTheStepForTheRun) {
