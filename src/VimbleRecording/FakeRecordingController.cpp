@@ -2,7 +2,7 @@
 
 namespace vimble {
 
-bool FakeRecordingController::handle(RecordingEvent event) {
+bool FakeRecordingController::apply(RecordingEvent event) {
     const auto session = m_machine.sessionID();
     const bool accepted = session && m_machine.handle(event, *session);
     emit machineChanged(m_machine);
@@ -10,13 +10,13 @@ bool FakeRecordingController::handle(RecordingEvent event) {
 }
 
 void FakeRecordingController::finishCountdown() {
-    if (handle(RecordingEvent::Kind::prepare)) {
-        handle(RecordingEvent::Kind::started);
+    if (apply(RecordingEvent::Kind::prepare)) {
+        apply(RecordingEvent::Kind::started);
     }
 }
 
 void FakeRecordingController::fail(const RecordingFault& fault) {
-    if (!handle(RecordingEvent::Kind::failure)) {
+    if (!apply(RecordingEvent::Kind::failure)) {
         return;
     }
     m_errorMessage = faultMessage(fault);
@@ -85,7 +85,7 @@ FakeRecordingController::start(std::uint32_t displayId, std::optional<QRectF> ar
         co_return fault;
     }
     if (countdownSeconds < 1) {
-        handle(RecordingEvent::Kind::started);
+        apply(RecordingEvent::Kind::started);
     }
     co_return Result<void, RecordingFault>();
 }
@@ -95,10 +95,10 @@ QCoro::Task<std::optional<QUrl>> FakeRecordingController::stop() {
     if (m_stopResult) {
         co_return *m_stopResult;
     }
-    if (!handle(RecordingEvent::Kind::stop)) {
+    if (!apply(RecordingEvent::Kind::stop)) {
         co_return std::nullopt;
     }
-    handle(RecordingEvent::Kind::completed);
+    apply(RecordingEvent::Kind::completed);
     m_stopResult = movie;
     if (movie && m_onFinished) {
         m_onFinished(*movie);
@@ -108,16 +108,16 @@ QCoro::Task<std::optional<QUrl>> FakeRecordingController::stop() {
 
 QCoro::Task<> FakeRecordingController::pause() {
     ++pauses;
-    if (handle(RecordingEvent::Kind::pause)) {
-        handle(RecordingEvent::Kind::segmentClosed);
+    if (apply(RecordingEvent::Kind::pause)) {
+        apply(RecordingEvent::Kind::segmentClosed);
     }
     co_return;
 }
 
 QCoro::Task<> FakeRecordingController::resume() {
     ++resumes;
-    if (handle(RecordingEvent::Kind::resume)) {
-        handle(RecordingEvent::Kind::started);
+    if (apply(RecordingEvent::Kind::resume)) {
+        apply(RecordingEvent::Kind::started);
     }
     co_return;
 }

@@ -39,6 +39,8 @@ public:
     void fail(const RecordingFault& fault);
     void setElapsed(ContinuousDuration elapsed);
     void addRecoveryFolder(const QUrl& folder);
+    // Hands the machine an event of the current session, as the controller would.
+    bool apply(RecordingEvent event);
 
     RecordingMachine machine() const override { return m_machine; }
     ContinuousDuration elapsed() const override { return m_elapsed; }
@@ -62,7 +64,6 @@ public:
     void adoptLeftoverWorkspaces(const QUrl& saveFolder) override;
 
 private:
-    bool handle(RecordingEvent event);
 
     RecordingMachine m_machine;
     ContinuousDuration m_elapsed{};
