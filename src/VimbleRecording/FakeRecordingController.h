@@ -64,7 +64,6 @@ public:
     void adoptLeftoverWorkspaces(const QUrl& saveFolder) override;
 
 private:
-
     RecordingMachine m_machine;
     ContinuousDuration m_elapsed{};
     std::optional<QString> m_errorMessage;

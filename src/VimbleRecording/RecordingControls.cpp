@@ -2,6 +2,7 @@
 
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/X11/X11PanelWindow.h"
+#include "Platform/X11/XcbConnection.h"
 #include "VimbleCore/RecordingPlacement.h"
 #include "VimblePlatform/DesignFrame.h"
 #include "VimblePlatform/ScreenLookup.h"
@@ -33,7 +34,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton || m_owner.m_view->isOnButton(event->position().toPoint())) {
+        if (event->button() != Qt::LeftButton ||
+            m_owner.m_view->isOnButton(event->position().toPoint())) {
             return;
         }
         m_dragFrom.reset();
@@ -66,7 +68,8 @@ RecordingControls::RecordingControls(RecordingControlling& controller, std::uint
     : m_defaults(defaults)
     , m_window(std::make_unique<RecordingControlsWindow>(*this)) {
     m_view = new RecordingControlsView(controller, m_window.get());
-    const bool translucent = X11PanelWindow::compositorRunning();
+    const auto connection = XcbConnection::fromApplication();
+    const bool translucent = connection && X11PanelWindow::compositorRunning(*connection);
     m_window->setAttribute(Qt::WA_TranslucentBackground, translucent);
     m_view->setOpaque(!translucent);
 
@@ -114,7 +117,11 @@ void RecordingControls::orderFront() {
         return;
     }
     if (!m_window->isVisible()) {
-        X11PanelWindow::setPanelStates(std::uint32_t(m_window->winId()));
+        if (const auto connection = XcbConnection::fromApplication()) {
+            X11PanelWindow::addStatesBeforeMap(
+                *connection, static_cast<std::uint32_t>(m_window->winId()),
+                {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+        }
     }
     m_window->show();
     m_window->raise();
@@ -147,8 +154,9 @@ void RecordingControls::moved() {
     const QRectF visible = DesignFrame::fromQt(QRectF(*m_available), QRectF(m_primary));
     const QRectF frame = DesignFrame::fromQt(QRectF(m_window->geometry()), QRectF(m_primary));
     const QPointF offset = RecordingPlacement::offset(frame.topLeft(), visible);
-    m_defaults.setObject(QString::fromLatin1(offsetKey),
-                         StoredValue(StoredArray{StoredValue(offset.x()), StoredValue(offset.y())}));
+    m_defaults.setObject(
+        QString::fromLatin1(offsetKey),
+        StoredValue(StoredArray{StoredValue(offset.x()), StoredValue(offset.y())}));
 }
 
 void RecordingControls::resize(QSize size) {
@@ -175,12 +183,13 @@ void RecordingControls::resize(QSize size) {
 
 RecordingControlsFactory RecordingControls::factory(UserDefaults& defaults,
                                                     std::function<void(const QRect&)> onPlaced) {
-    return [&defaults, onPlaced](RecordingControlling& controller, std::uint32_t displayId)
-               -> std::unique_ptr<RecordingControlsPanel> {
-        auto controls = std::make_unique<RecordingControls>(controller, displayId, defaults);
-        controls->onPlaced = onPlaced;
-        return controls;
-    };
+    return
+        [&defaults, onPlaced](RecordingControlling& controller,
+                              std::uint32_t displayId) -> std::unique_ptr<RecordingControlsPanel> {
+            auto controls = std::make_unique<RecordingControls>(controller, displayId, defaults);
+            controls->onPlaced = onPlaced;
+            return controls;
+        };
 }
 
 std::optional<QPointF> RecordingControls::offsetFrom(const std::optional<StoredValue>& value) {

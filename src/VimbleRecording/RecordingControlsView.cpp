@@ -99,12 +99,12 @@ RecordingControlsView::RecordingControlsView(RecordingControlling& controller, Q
     setAttribute(Qt::WA_TranslucentBackground);
     setFont(OrlinFonts::withEvenDigits(OrlinFonts::font(OrlinFont::textSemibold)));
     const QColor buttonFill(255, 255, 255, 41); // white at 0.16
-    m_pause = new CircleButton(QStringLiteral("pause.fill"), buttonFill, tr("Pause recording"),
-                               this);
-    m_resume = new CircleButton(QStringLiteral("play.fill"), buttonFill, tr("Resume recording"),
-                                this);
-    m_stop = new CircleButton(QStringLiteral("stop.fill"), recordingRed, tr("Stop recording"),
-                              this);
+    m_pause =
+        new CircleButton(QStringLiteral("pause.fill"), buttonFill, tr("Pause recording"), this);
+    m_resume =
+        new CircleButton(QStringLiteral("play.fill"), buttonFill, tr("Resume recording"), this);
+    m_stop =
+        new CircleButton(QStringLiteral("stop.fill"), recordingRed, tr("Stop recording"), this);
     m_spinner = new RecordingSpinner(this);
     RecordingControlling* const target = &controller;
     connect(m_pause, &QAbstractButton::clicked, this,
@@ -122,8 +122,7 @@ RecordingControlsView::RecordingControlsView(RecordingControlling& controller, Q
 
 RecordingControlsView::~RecordingControlsView() = default;
 
-QString RecordingControlsView::statusText(const RecordingState& state,
-                                          ContinuousDuration elapsed) {
+QString RecordingControlsView::statusText(const RecordingState& state, ContinuousDuration elapsed) {
     switch (state.kind()) {
     case RecordingState::Kind::countingDown:
         return QString::number(state.countdownSeconds().value_or(0));
@@ -160,12 +159,16 @@ void RecordingControlsView::setOpaque(bool opaque) {
 }
 
 void RecordingControlsView::refresh() {
+    if (m_stop == nullptr) {
+        return; // a font change while the constructor is still building the buttons
+    }
     const RecordingState state = m_controller.machine().state();
     m_text = statusText(state, m_controller.elapsed());
     m_recording = state.kind() == RecordingState::Kind::recording;
+    const bool paused = state.kind() == RecordingState::Kind::paused;
     m_pause->setVisible(m_recording);
-    m_resume->setVisible(state.kind() == RecordingState::Kind::paused);
-    m_spinner->setVisible(!m_pause->isVisible() && !m_resume->isVisible());
+    m_resume->setVisible(paused);
+    m_spinner->setVisible(!m_recording && !paused);
     m_stop->setEnabled(state.kind() != RecordingState::Kind::finalizing);
     layOut();
     update();
@@ -190,7 +193,7 @@ QRectF RecordingControlsView::capsule() const {
 bool RecordingControlsView::isOnButton(const QPoint& point) const {
     for (const QWidget* button : {static_cast<QWidget*>(m_pause), static_cast<QWidget*>(m_resume),
                                   static_cast<QWidget*>(m_stop)}) {
-        if (button->isVisible() && button->geometry().contains(point)) {
+        if (!button->isHidden() && button->geometry().contains(point)) {
             return true;
         }
     }

@@ -1,6 +1,6 @@
+#include "VimbleRecording/RecordingControls.h"
 #include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimbleRecording/FakeRecordingController.h"
-#include "VimbleRecording/RecordingControls.h"
 #include "VimbleRecording/RecordingControlsView.h"
 
 #include "support/NamedCase.h"
@@ -54,8 +54,7 @@ protected:
         if (kind == Kind::idle) {
             return;
         }
-        (void)controller.start(1, std::nullopt, false, kind == Kind::countingDown ? 3 : 0,
-                                QUrl());
+        (void)controller.start(1, std::nullopt, false, kind == Kind::countingDown ? 3 : 0, QUrl());
         const std::vector<RecordingEvent> path = [kind]() -> std::vector<RecordingEvent> {
             using E = RecordingEvent::Kind;
             switch (kind) {
@@ -113,7 +112,8 @@ TEST_P(ControlsForState, ShowTheRightButtonsAndDot) {
     EXPECT_TRUE(view.stopButton()->isVisible());
     EXPECT_EQ(view.stopButton()->isEnabled(), c.stopEnabled);
     const QImage image = render();
-    const QColor dot = image.pixelColor(RecordingControlsView::outerInset + 12 + 4, image.height() / 2);
+    const QColor dot =
+        image.pixelColor(RecordingControlsView::outerInset + 12 + 4, image.height() / 2);
     EXPECT_EQ(dot.red() > 200 && dot.green() < 100, c.redDot) << dot.name().toStdString();
 }
 
@@ -168,10 +168,12 @@ TEST_F(RecordingControlsViewTest, SizeReportsFollowTheText) {
         EXPECT_EQ(size.height(), sizes.front().height());
     }
     if (const QByteArray dir = qgetenv("VIMBLE_RENDER_DIR"); !dir.isEmpty()) {
-        render().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("controls-saved.png")));
+        render().save(
+            QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("controls-saved.png")));
         (void)controller.start(1, std::nullopt, false, 0, QUrl());
         controller.setElapsed(65s);
-        render().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("controls-recording.png")));
+        render().save(
+            QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("controls-recording.png")));
     }
 }
 
@@ -208,12 +210,15 @@ TEST(RecordingControlsPlacement, StoredOffsetIsUsedOnlyWhenWholeAndInside) {
               QPointF(3.5, 7));
     EXPECT_EQ(RecordingControls::offsetFrom(std::nullopt), std::nullopt);
     EXPECT_EQ(RecordingControls::offsetFrom(StoredValue(QStringLiteral("1,2"))), std::nullopt);
-    EXPECT_EQ(RecordingControls::offsetFrom(stored({StoredValue(QStringLiteral("a")), StoredValue(1.0)})),
-              std::nullopt);
+    EXPECT_EQ(
+        RecordingControls::offsetFrom(stored({StoredValue(QStringLiteral("a")), StoredValue(1.0)})),
+        std::nullopt);
     EXPECT_EQ(RecordingControls::offsetFrom(stored({StoredValue(1.0)})), std::nullopt);
-    EXPECT_EQ(RecordingControls::offsetFrom(stored({StoredValue(1.0), StoredValue(2.0), StoredValue(3.0)})),
+    EXPECT_EQ(RecordingControls::offsetFrom(
+                  stored({StoredValue(1.0), StoredValue(2.0), StoredValue(3.0)})),
               std::nullopt);
-    EXPECT_EQ(RecordingControls::offsetFrom(stored({StoredValue(nan), StoredValue(1.0)})), std::nullopt);
+    EXPECT_EQ(RecordingControls::offsetFrom(stored({StoredValue(nan), StoredValue(1.0)})),
+              std::nullopt);
     EXPECT_EQ(RecordingControls::offsetFrom(stored({StoredValue(1.0), StoredValue(infinity)})),
               std::nullopt);
 }
@@ -229,9 +234,9 @@ struct ResizeCase {
 class ResizeCases : public testing::TestWithParam<ResizeCase> {};
 
 TEST_P(ResizeCases, KeepTheCentreAndTheBottomInsideTheArea) {
-    EXPECT_EQ(RecordingControls::resizedFrame(GetParam().frame, GetParam().size,
-                                              GetParam().available),
-              GetParam().expected);
+    EXPECT_EQ(
+        RecordingControls::resizedFrame(GetParam().frame, GetParam().size, GetParam().available),
+        GetParam().expected);
 }
 
 const QRect area(0, 0, 1000, 800);
