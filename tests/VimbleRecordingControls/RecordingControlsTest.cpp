@@ -47,38 +47,40 @@ const TextCase textCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, StatusTextCases, testing::ValuesIn(textCases), caseName);
 
+// The controller in the given state, through the events that lead there.
+void controllerFor(FakeRecordingController& controller, Kind kind) {
+    if (kind == Kind::idle) {
+        return;
+    }
+    (void)controller.start(1, std::nullopt, false, kind == Kind::countingDown ? 3 : 0, QUrl());
+    const std::vector<RecordingEvent> path = [kind]() -> std::vector<RecordingEvent> {
+        using E = RecordingEvent::Kind;
+        switch (kind) {
+        case Kind::pausing:
+            return {E::pause};
+        case Kind::paused:
+            return {E::pause, E::segmentClosed};
+        case Kind::resuming:
+            return {E::pause, E::segmentClosed, E::resume};
+        case Kind::finalizing:
+            return {E::stop};
+        case Kind::finished:
+            return {E::stop, E::completed};
+        case Kind::failed:
+            return {E::failure};
+        default:
+            return {};
+        }
+    }();
+    for (const RecordingEvent& event : path) {
+        ASSERT_TRUE(controller.apply(event));
+    }
+    ASSERT_EQ(controller.machine().state().kind(), kind);
+}
+
 class RecordingControlsViewTest : public testing::Test {
 protected:
-    // The controller in the given state, through the events that lead there.
-    void reach(Kind kind) {
-        if (kind == Kind::idle) {
-            return;
-        }
-        (void)controller.start(1, std::nullopt, false, kind == Kind::countingDown ? 3 : 0, QUrl());
-        const std::vector<RecordingEvent> path = [kind]() -> std::vector<RecordingEvent> {
-            using E = RecordingEvent::Kind;
-            switch (kind) {
-            case Kind::pausing:
-                return {E::pause};
-            case Kind::paused:
-                return {E::pause, E::segmentClosed};
-            case Kind::resuming:
-                return {E::pause, E::segmentClosed, E::resume};
-            case Kind::finalizing:
-                return {E::stop};
-            case Kind::finished:
-                return {E::stop, E::completed};
-            case Kind::failed:
-                return {E::failure};
-            default:
-                return {};
-            }
-        }();
-        for (const RecordingEvent& event : path) {
-            ASSERT_TRUE(controller.apply(event));
-        }
-        ASSERT_EQ(controller.machine().state().kind(), kind);
-    }
+    void reach(Kind kind) { controllerFor(controller, kind); }
     QImage render() {
         view.resize(view.sizeHint());
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
@@ -167,13 +169,41 @@ TEST_F(RecordingControlsViewTest, SizeReportsFollowTheText) {
     for (const QSize& size : sizes) {
         EXPECT_EQ(size.height(), sizes.front().height());
     }
-    if (const QByteArray dir = qgetenv("VIMBLE_RENDER_DIR"); !dir.isEmpty()) {
-        render().save(
-            QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("controls-saved.png")));
-        (void)controller.start(1, std::nullopt, false, 0, QUrl());
-        controller.setElapsed(65s);
-        render().save(
-            QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("controls-recording.png")));
+}
+
+// The capsule in each state, at twice the size so a reviewer can judge it
+// (VIMBLE_RENDER_DIR keeps the pictures): clear outside the capsule, dark within it, the light
+// border at its edge.
+TEST_F(RecordingControlsViewTest, PaintsTheCapsuleInEveryState) {
+    const std::pair<const char*, Kind> states[] = {
+        {"countdown", Kind::countingDown}, {"recording", Kind::recording}, {"paused", Kind::paused},
+        {"finalizing", Kind::finalizing},  {"saved", Kind::finished},      {"failed", Kind::failed},
+    };
+    const QByteArray dir = qgetenv("VIMBLE_RENDER_DIR");
+    for (const auto& [name, kind] : states) {
+        SCOPED_TRACE(name);
+        FakeRecordingController fresh;
+        RecordingControlsView shown(fresh);
+        controllerFor(fresh, kind);
+        fresh.setElapsed(65s);
+        shown.resize(shown.sizeHint());
+        shown.show();
+        QImage image(shown.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        shown.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int middle = image.height() / 2;
+        EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(1, middle).alpha(), 0); // left of the capsule
+        const QColor border = image.pixelColor(2 * RecordingControlsView::outerInset, middle);
+        const QColor inside = image.pixelColor(2 * RecordingControlsView::outerInset + 8, middle);
+        EXPECT_GT(border.lightness(), inside.lightness());
+        EXPECT_LT(inside.lightness(), 40);
+        EXPECT_NEAR(inside.alpha(), 184, 2);
+        if (!dir.isEmpty()) {
+            image.save(QDir(QString::fromLocal8Bit(dir))
+                           .filePath(QStringLiteral("controls-%1.png").arg(QLatin1String(name))));
+        }
     }
 }
 
