@@ -2,6 +2,7 @@
 
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/X11/X11PanelWindow.h"
+#include "Platform/X11/X11Screens.h"
 #include "Platform/X11/XcbConnection.h"
 #include "VimbleCore/RecordingPlacement.h"
 #include "VimblePlatform/DesignFrame.h"
@@ -127,7 +128,7 @@ void RecordingControls::orderFront() {
     m_window->raise();
     m_placedAt = m_window->pos();
     if (onPlaced) {
-        onPlaced(m_window->geometry());
+        onPlaced(rootFrame());
     }
 }
 
@@ -146,7 +147,7 @@ void RecordingControls::moved() {
     }
     m_placedAt = m_window->pos();
     if (onPlaced) {
-        onPlaced(m_window->geometry());
+        onPlaced(rootFrame());
     }
     if (!m_available) {
         return;
@@ -157,6 +158,26 @@ void RecordingControls::moved() {
     m_defaults.setObject(
         QString::fromLatin1(offsetKey),
         StoredValue(StoredArray{StoredValue(offset.x()), StoredValue(offset.y())}));
+}
+
+QRect RecordingControls::rootFrame() const {
+    const QRect frame = m_window->geometry();
+    const QScreen* screen = m_window->screen();
+    const auto connection = XcbConnection::fromApplication();
+    if (screen == nullptr || !connection) {
+        return frame;
+    }
+    // Qt scales a screen's contents about that screen's own corner.
+    for (const X11Screen& native : X11Screens(*connection).screens()) {
+        if (native.name == screen->name()) {
+            const double ratio = screen->devicePixelRatio();
+            const QPointF corner = QPointF(native.geometry.topLeft()) +
+                                   QPointF(frame.topLeft() - screen->geometry().topLeft()) * ratio;
+            return {QPoint(int(std::lround(corner.x())), int(std::lround(corner.y()))),
+                    (QSizeF(frame.size()) * ratio).toSize()};
+        }
+    }
+    return frame;
 }
 
 void RecordingControls::resize(QSize size) {

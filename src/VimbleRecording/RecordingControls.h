@@ -35,10 +35,12 @@ public:
     void orderFront() override;
     void close() override;
 
-    // Told the window's frame (root pixels, y down) whenever it is placed or moved.
+    // Told the window's frame in root pixels whenever it is shown or moved.
     std::function<void(const QRect& frame)> onPlaced;
 
     [[nodiscard]] QWidget* window() const;
+    // The window's frame in root pixels (y down).
+    [[nodiscard]] QRect rootFrame() const;
     [[nodiscard]] RecordingControlsView* view() const;
 
     // The controls as the controller makes them: each recording's bar remembers its place in

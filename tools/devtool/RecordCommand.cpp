@@ -6,9 +6,11 @@
 #include "DevCommand.h"
 
 #include "Platform/Async/TaskHandle.h"
+#include "Platform/Storage/FileUserDefaults.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/XcbConnection.h"
 #include "VimbleRecording/RecordingController.h"
+#include "VimbleRecording/RecordingControls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,15 +136,31 @@ int record(const Options& options, QTextStream& out, QTextStream& err) {
         }
     }
 
-    RecordingController controller(RecordingServices::live());
-    controller.setShowClicks(options.clicks);
-    if (options.microphoneId) {
-        controller.setSelectedMicrophoneID(options.microphoneId);
-    }
     const auto print = [&out](const QString& line) {
         out << line << '\n';
         out.flush();
     };
+    RecordingControlsFactory controls;
+    std::unique_ptr<FileUserDefaults> defaults;
+    if (options.controls) {
+        defaults = FileUserDefaults::open(QString::fromLatin1(kAppDefaultsDomain));
+        if (!defaults) {
+            err << "record: cannot open the user defaults\n";
+            return 1;
+        }
+        controls = RecordingControls::factory(*defaults, [print](const QRect& frame) {
+            print(QStringLiteral("controls %1,%2,%3,%4")
+                      .arg(frame.x())
+                      .arg(frame.y())
+                      .arg(frame.width())
+                      .arg(frame.height()));
+        });
+    }
+    RecordingController controller(RecordingServices::live(std::move(controls)));
+    controller.setShowClicks(options.clicks);
+    if (options.microphoneId) {
+        controller.setSelectedMicrophoneID(options.microphoneId);
+    }
     std::string lastState;
     QObject::connect(&controller, &RecordingControlling::machineChanged,
                      [&](const RecordingMachine& machine) {

@@ -324,6 +324,7 @@ void X11ScreenStream::grabLoop(const WorkerThread& thread, const Completion& sta
         PulseMicrophone::sampleRate / 1'000'000;
     started({});
 
+    const QSet<std::uint32_t> leftOut(config.excludedWindows.begin(), config.excludedWindows.end());
     const auto period = std::chrono::nanoseconds(1'000'000'000 / config.framesPerSecond);
     const int stride = config.rect.width() * 4;
     std::int64_t tick = 0;
@@ -353,7 +354,20 @@ void X11ScreenStream::grabLoop(const WorkerThread& thread, const Completion& sta
                 return;
             }
         }
-        std::uint8_t* pixels = grabber.grabRectInPlace(config.rect);
+        // Our own windows never reach the picture: what lies below them is laid over the grab.
+        // A window that moved between the covers and the grab makes both be taken again.
+        QList<X11Cover> covers;
+        std::uint8_t* pixels = nullptr;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QList<std::pair<std::uint32_t, QRect>> frames;
+            if (!leftOut.isEmpty()) {
+                covers = grabber.coversLeavingOut(config.rect, leftOut, &frames);
+            }
+            pixels = grabber.grabRectInPlace(config.rect);
+            if (pixels == nullptr || frames.isEmpty() || grabber.framesUnmoved(frames)) {
+                break;
+            }
+        }
         if (pixels == nullptr) {
             const bool lost = xcb_connection_has_error(c) != 0;
             stopWith({ScreenStreamStopReason::error,
@@ -365,12 +379,22 @@ void X11ScreenStream::grabLoop(const WorkerThread& thread, const Completion& sta
         while (!clicks.empty() && now - clicks.front().at >= kRingGone) {
             clicks.pop_front();
         }
-        if (config.showsCursor || !clicks.empty()) {
+        if (config.showsCursor || !clicks.empty() || !covers.isEmpty()) {
             QImage picture(pixels, config.rect.width(), config.rect.height(), stride,
                            QImage::Format_RGB32);
             QPainter painter(&picture);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.translate(-config.rect.topLeft());
+            for (const X11Cover& cover : covers) {
+                // Nothing to show in its place: blank rather than our window.
+                if (cover.image.isNull()) {
+                    painter.fillRect(cover.rect, Qt::black);
+                } else {
+                    painter.setCompositionMode(QPainter::CompositionMode_Source);
+                    painter.drawImage(cover.rect.topLeft(), cover.image);
+                    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                }
+            }
             for (const Click& click : clicks) {
                 const auto age = now - click.at;
                 const double opacity =

@@ -320,38 +320,59 @@ Result<QImage, X11GrabFailure> X11Grabber::grabRectLeavingOut(const QRect& rect,
     if (area.isEmpty()) {
         return X11GrabFailure::nothing;
     }
+    const QList<X11Cover> covers = coversLeavingOut(area, leftOut);
+    QImage image = grabRect(area);
+    if (image.isNull()) {
+        return X11GrabFailure::nothing;
+    }
+    if (covers.isEmpty()) {
+        return image;
+    }
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const X11Cover& cover : covers) {
+        if (cover.image.isNull()) {
+            return X11GrabFailure::exclusionUnavailable;
+        }
+        painter.drawImage(cover.rect.topLeft() - area.topLeft(), cover.image);
+    }
+    painter.end();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+QList<X11Cover> X11Grabber::coversLeavingOut(const QRect& rect, const QSet<std::uint32_t>& leftOut,
+                                             QList<std::pair<std::uint32_t, QRect>>* frames) {
+    const xcb_screen_t* screen = m_connection.screen();
+    const QRect rootRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    const QRect area = rect.intersected(rootRect);
+    if (area.isEmpty() || leftOut.isEmpty()) {
+        return {};
+    }
     xcb_connection_t* c = m_connection.get();
     const xcb_window_t root = m_connection.root();
 
     // Our windows by their frames: a window is left out through the window manager's frame when
     // the manager lists it as a client, or as itself when it is a child of the root (pop-ups).
     QSet<xcb_window_t> leftOutFrames;
-    if (!leftOut.isEmpty()) {
-        const X11Windows windows(m_connection);
-        const QList<xcb_window_t> clients = clientList(m_connection);
-        for (const std::uint32_t id : leftOut) {
-            if (id == 0 || id == root) {
-                continue;
-            }
-            const xcb_window_t frame = windows.frameOf(id);
-            if (frame != root && (frame == id || clients.contains(id))) {
-                leftOutFrames.insert(frame);
-            }
+    const X11Windows windows(m_connection);
+    const QList<xcb_window_t> clients = clientList(m_connection);
+    for (const std::uint32_t id : leftOut) {
+        if (id == 0 || id == root) {
+            continue;
+        }
+        const xcb_window_t frame = windows.frameOf(id);
+        if (frame != root && (frame == id || clients.contains(id))) {
+            leftOutFrames.insert(frame);
         }
     }
-
-    QImage image = grabRect(area);
-    if (image.isNull()) {
-        return X11GrabFailure::nothing;
-    }
     if (leftOutFrames.isEmpty()) {
-        return image;
+        return {};
     }
 
     XcbReply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (!tree) {
-        return X11GrabFailure::exclusionUnavailable;
+        return {X11Cover{area, {}}};
     }
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int childCount = xcb_query_tree_children_length(tree.get());
@@ -377,40 +398,58 @@ Result<QImage, X11GrabFailure> X11Grabber::grabRectLeavingOut(const QRect& rect,
                            geometry->height + 2 * border);
         if (leftOutFrames.contains(children[i])) {
             holes += bounds.intersected(area);
+            if (frames != nullptr) {
+                frames->append({children[i], bounds});
+            }
         } else {
             layers.push_back({children[i], bounds, border, geometry->depth});
         }
-    }
-    if (holes.isEmpty()) {
-        return image; // ours are not on screen after all
     }
     // A compositing manager draws the screen into its overlay window, which the server never
     // redirects: that one is left out, the windows it shows are painted from their pixmaps.
     XcbReply<xcb_get_selection_owner_reply_t> compositor(xcb_get_selection_owner_reply(
         c, xcb_get_selection_owner(c, m_connection.atom("_NET_WM_CM_S0")), nullptr));
     const bool composited = compositor && compositor->owner != XCB_WINDOW_NONE;
-    const QRect rootRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
 
-    QPainter painter(&image);
+    QList<X11Cover> covers;
     for (const QRect& hole : holes) {
         std::optional<QImage> background = rootBackground(hole);
         if (!background) {
-            return X11GrabFailure::exclusionUnavailable;
+            covers.append({hole, {}});
+            continue;
         }
         QImage canvas = background->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        bool whole = true;
         for (const Layer& layer : layers) {
             if (!layer.bounds.intersects(hole) || paintLayer(canvas, hole, layer)) {
                 continue;
             }
             if (!(composited && layer.bounds.contains(rootRect))) {
-                return X11GrabFailure::exclusionUnavailable;
+                whole = false;
+                break;
             }
         }
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(hole.topLeft() - area.topLeft(), canvas);
+        covers.append({hole, whole ? std::move(canvas) : QImage()});
     }
-    painter.end();
-    return image.convertToFormat(QImage::Format_RGB32);
+    return covers;
+}
+
+bool X11Grabber::framesUnmoved(const QList<std::pair<std::uint32_t, QRect>>& frames) {
+    xcb_connection_t* c = m_connection.get();
+    std::vector<xcb_get_geometry_cookie_t> cookies;
+    for (const auto& frame : frames) {
+        cookies.push_back(xcb_get_geometry(c, frame.first));
+    }
+    bool unmoved = true;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, cookies[std::size_t(i)], nullptr));
+        const int border = geometry ? geometry->border_width : 0;
+        unmoved = unmoved && geometry &&
+                  QRect(geometry->x, geometry->y, geometry->width + 2 * border,
+                        geometry->height + 2 * border) == frames[i].second;
+    }
+    return unmoved;
 }
 
 bool X11Grabber::paintLayer(QImage& canvas, const QRect& area, const Layer& layer) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace vimble {
 
@@ -29,6 +30,12 @@ struct EnumCases<X11GrabFailure> {
         {X11GrabFailure::nothing, "nothing"},
         {X11GrabFailure::exclusionUnavailable, "exclusionUnavailable"},
     }};
+};
+
+// What lies under one of our windows, to be laid over a grab in its place.
+struct X11Cover {
+    QRect rect;   // root pixels
+    QImage image; // premultiplied ARGB of rect's size; null when it could not be had
 };
 
 struct X11CursorImage {
@@ -58,6 +65,15 @@ public:
     // those windows in it.
     [[nodiscard]] Result<QImage, X11GrabFailure>
     grabRectLeavingOut(const QRect& rect, const QSet<std::uint32_t>& leftOut);
+    // The pieces of grabRectLeavingOut alone: for each part of `rect` that one of the windows
+    // covers, what the screen would show there without it. Empty when none of them is over the
+    // rectangle. `frames`, when given, receives the left-out frames with their bounds.
+    [[nodiscard]] QList<X11Cover>
+    coversLeavingOut(const QRect& rect, const QSet<std::uint32_t>& leftOut,
+                     QList<std::pair<std::uint32_t, QRect>>* frames = nullptr);
+    // Whether every frame still has those bounds (one round trip): a grab made after the covers
+    // fits them only while nothing moved.
+    [[nodiscard]] bool framesUnmoved(const QList<std::pair<std::uint32_t, QRect>>& frames);
     // The window's frame as it would look uncovered. Null when the window is gone. Without
     // `shadow` a client-side decorated window loses the margin its _GTK_FRAME_EXTENTS name.
     [[nodiscard]] QImage grabWindow(std::uint32_t windowId, bool shadow = true);
