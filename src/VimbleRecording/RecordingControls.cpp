@@ -92,11 +92,9 @@ RecordingControls::RecordingControls(RecordingControlling& controller, std::uint
     const QRect frame = placedFrame(offset, size, m_available.value_or(QRect()), m_primary);
     m_window->setGeometry(frame);
     m_view->setGeometry(m_window->rect());
-    if (!translucent) {
-        QPainterPath shape;
-        const QRectF capsule = m_view->capsule();
-        shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        m_window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    m_shaped = !translucent;
+    if (m_shaped) {
+        shapeToCapsule();
     }
     m_view->onSizeChange = [this](QSize changed) { resize(changed); };
 }
@@ -119,9 +117,11 @@ void RecordingControls::orderFront() {
     }
     if (!m_window->isVisible()) {
         if (const auto connection = XcbConnection::fromApplication()) {
+            const auto window = static_cast<std::uint32_t>(m_window->winId());
             X11PanelWindow::addStatesBeforeMap(
-                *connection, static_cast<std::uint32_t>(m_window->winId()),
+                *connection, window,
                 {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+            X11PanelWindow::showOnAllDesktopsBeforeMap(*connection, window);
         }
     }
     m_window->show();
@@ -192,14 +192,31 @@ void RecordingControls::resize(QSize size) {
     if (const QScreen* screen = m_window->screen()) {
         available = screen->availableGeometry();
     }
-    m_window->setGeometry(resizedFrame(m_window->geometry(), rounded, available));
-    if (!m_window->mask().isEmpty()) {
-        QPainterPath shape;
-        const QRectF capsule = m_view->capsule();
-        shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        m_window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    const QRect frame = resizedFrame(m_window->geometry(), rounded, available);
+    // Our own move keeps the bar about its centre: remembering it would walk the next
+    // recording's bar sideways by half of every change of width.
+    const bool shown = m_placedAt.has_value();
+    if (shown) {
+        m_placedAt = frame.topLeft();
+    }
+    m_window->setGeometry(frame);
+    if (m_shaped) {
+        shapeToCapsule();
     }
     m_view->update();
+    if (shown && onPlaced) {
+        onPlaced(rootFrame());
+    }
+}
+
+void RecordingControls::shapeToCapsule() {
+    QPainterPath shape;
+    const QRectF capsule =
+        QRectF(QPointF(), QSizeF(m_window->size()))
+            .adjusted(RecordingControlsView::outerInset, RecordingControlsView::outerInset,
+                      -RecordingControlsView::outerInset, -RecordingControlsView::outerInset);
+    shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    m_window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 RecordingControlsFactory RecordingControls::factory(UserDefaults& defaults,

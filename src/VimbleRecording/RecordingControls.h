@@ -64,6 +64,8 @@ private:
     friend class RecordingControlsWindow;
     void resize(QSize size);
     void moved();
+    // Without a compositor the window is cut to the capsule instead of being translucent.
+    void shapeToCapsule();
 
     UserDefaults& m_defaults;
     std::unique_ptr<RecordingControlsWindow> m_window;
@@ -72,6 +74,7 @@ private:
     std::optional<QRect> m_available;
     QRect m_primary;
     std::optional<QPoint> m_placedAt;
+    bool m_shaped = false;
     bool m_closed = false;
 };
 

@@ -29,6 +29,13 @@ void addStatesBeforeMap(XcbConnection& connection, std::uint32_t window,
     xcb_flush(c);
 }
 
+void showOnAllDesktopsBeforeMap(XcbConnection& connection, std::uint32_t window) {
+    const std::uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(connection.get(), XCB_PROP_MODE_REPLACE, window,
+                        connection.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_flush(connection.get());
+}
+
 bool compositorRunning(XcbConnection& connection) {
     xcb_connection_t* c = connection.get();
     int screenNumber = 0;

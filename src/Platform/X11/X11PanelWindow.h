@@ -17,6 +17,10 @@ namespace X11PanelWindow {
 void addStatesBeforeMap(XcbConnection& connection, std::uint32_t window,
                         const QByteArrayList& states);
 
+// Puts a window that is not mapped yet on every desktop through _NET_WM_DESKTOP, for the window
+// managers that do not take _NET_WM_STATE_STICKY.
+void showOnAllDesktopsBeforeMap(XcbConnection& connection, std::uint32_t window);
+
 // Whether a compositing manager owns the screen's _NET_WM_CM_Sn selection, so that translucent
 // windows blend with what lies below instead of showing black.
 [[nodiscard]] bool compositorRunning(XcbConnection& connection);
