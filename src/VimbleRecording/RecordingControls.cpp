@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vimble {
@@ -50,9 +51,10 @@ protected:
         }
     }
     void mouseReleaseEvent(QMouseEvent*) override { m_dragFrom.reset(); }
+    void paintEvent(QPaintEvent*) override { m_owner.m_onScreen = true; }
     void moveEvent(QMoveEvent* event) override {
         QWidget::moveEvent(event);
-        m_owner.moved();
+        m_owner.moved(event->pos());
     }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
@@ -127,9 +129,18 @@ void RecordingControls::orderFront() {
     m_window->show();
     m_window->raise();
     m_placedAt = m_window->pos();
+    ownMove(*m_placedAt);
     if (onPlaced) {
         onPlaced(rootFrame());
     }
+}
+
+void RecordingControls::ownMove(QPoint to) {
+    constexpr std::size_t remembered = 8;
+    if (m_ownMoves.size() == remembered) {
+        m_ownMoves.erase(m_ownMoves.begin());
+    }
+    m_ownMoves.push_back(to);
 }
 
 void RecordingControls::close() {
@@ -141,11 +152,22 @@ void RecordingControls::close() {
     m_window->close();
 }
 
-void RecordingControls::moved() {
-    if (m_closed || !m_placedAt || m_window->pos() == *m_placedAt) {
+void RecordingControls::moved(QPoint to) {
+    if (m_closed || !m_placedAt || to == *m_placedAt) {
         return;
     }
-    m_placedAt = m_window->pos();
+    m_placedAt = to;
+    // While the window manager takes the window in, it passes through places of its own.
+    if (!m_onScreen) {
+        return;
+    }
+    // The notices of our own placing come late, and may come after a later one of ours: those
+    // are no moves of the user's.
+    if (const auto own = std::find(m_ownMoves.begin(), m_ownMoves.end(), to);
+        own != m_ownMoves.end()) {
+        m_ownMoves.erase(m_ownMoves.begin(), own + 1);
+        return;
+    }
     if (onPlaced) {
         onPlaced(rootFrame());
     }
@@ -153,7 +175,8 @@ void RecordingControls::moved() {
         return;
     }
     const QRectF visible = DesignFrame::fromQt(QRectF(*m_available), QRectF(m_primary));
-    const QRectF frame = DesignFrame::fromQt(QRectF(m_window->geometry()), QRectF(m_primary));
+    const QRectF frame =
+        DesignFrame::fromQt(QRectF(QRect(to, m_window->size())), QRectF(m_primary));
     const QPointF offset = RecordingPlacement::offset(frame.topLeft(), visible);
     m_defaults.setObject(
         QString::fromLatin1(offsetKey),
@@ -198,6 +221,7 @@ void RecordingControls::resize(QSize size) {
     const bool shown = m_placedAt.has_value();
     if (shown) {
         m_placedAt = frame.topLeft();
+        ownMove(frame.topLeft());
     }
     m_window->setGeometry(frame);
     if (m_shaped) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -63,7 +64,8 @@ public:
 private:
     friend class RecordingControlsWindow;
     void resize(QSize size);
-    void moved();
+    void moved(QPoint to);
+    void ownMove(QPoint to);
     // Without a compositor the window is cut to the capsule instead of being translucent.
     void shapeToCapsule();
 
@@ -73,7 +75,10 @@ private:
     // The visible frame at creation; none when the display was not found.
     std::optional<QRect> m_available;
     QRect m_primary;
+    // Where the window is, once shown; where we put it lately.
     std::optional<QPoint> m_placedAt;
+    std::vector<QPoint> m_ownMoves;
+    bool m_onScreen = false; // painted once: the window manager has placed it
     bool m_shaped = false;
     bool m_closed = false;
 };

@@ -325,6 +325,7 @@ void X11ScreenStream::grabLoop(const WorkerThread& thread, const Completion& sta
     started({});
 
     const QSet<std::uint32_t> leftOut(config.excludedWindows.begin(), config.excludedWindows.end());
+    X11CoverMemory coverMemory;
     const auto period = std::chrono::nanoseconds(1'000'000'000 / config.framesPerSecond);
     const int stride = config.rect.width() * 4;
     std::int64_t tick = 0;
@@ -359,12 +360,12 @@ void X11ScreenStream::grabLoop(const WorkerThread& thread, const Completion& sta
         QList<X11Cover> covers;
         std::uint8_t* pixels = nullptr;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            QList<std::pair<std::uint32_t, QRect>> frames;
             if (!leftOut.isEmpty()) {
-                covers = grabber.coversLeavingOut(config.rect, leftOut, &frames);
+                covers = grabber.coversLeavingOut(config.rect, leftOut, &coverMemory);
             }
             pixels = grabber.grabRectInPlace(config.rect);
-            if (pixels == nullptr || frames.isEmpty() || grabber.framesUnmoved(frames)) {
+            if (pixels == nullptr || coverMemory.frames.isEmpty() ||
+                grabber.framesUnmoved(coverMemory)) {
                 break;
             }
         }

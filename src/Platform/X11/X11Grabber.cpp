@@ -341,41 +341,68 @@ Result<QImage, X11GrabFailure> X11Grabber::grabRectLeavingOut(const QRect& rect,
 }
 
 QList<X11Cover> X11Grabber::coversLeavingOut(const QRect& rect, const QSet<std::uint32_t>& leftOut,
-                                             QList<std::pair<std::uint32_t, QRect>>* frames) {
+                                             X11CoverMemory* memory) {
     const xcb_screen_t* screen = m_connection.screen();
     const QRect rootRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     const QRect area = rect.intersected(rootRect);
+    if (memory != nullptr) {
+        memory->frames.clear();
+    }
     if (area.isEmpty() || leftOut.isEmpty()) {
         return {};
     }
     xcb_connection_t* c = m_connection.get();
     const xcb_window_t root = m_connection.root();
+    // Asked together: each answer is a round trip to the server.
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(c, root);
+    const xcb_get_selection_owner_cookie_t compositorCookie =
+        xcb_get_selection_owner(c, m_connection.atom("_NET_WM_CM_S0"));
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
+    // A compositing manager draws the screen into its overlay window, which the server never
+    // redirects: that one is left out, the windows it shows are painted from their pixmaps.
+    XcbReply<xcb_get_selection_owner_reply_t> compositor(
+        xcb_get_selection_owner_reply(c, compositorCookie, nullptr));
+    const bool composited = compositor && compositor->owner != XCB_WINDOW_NONE;
+    if (!tree) {
+        return {X11Cover{area, {}}};
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int childCount = xcb_query_tree_children_length(tree.get());
+    const QSet<xcb_window_t> topLevel(children, children + childCount);
 
     // Our windows by their frames: a window is left out through the window manager's frame when
     // the manager lists it as a client, or as itself when it is a child of the root (pop-ups).
+    // A frame found before holds while it is still a child of the root.
     QSet<xcb_window_t> leftOutFrames;
-    const X11Windows windows(m_connection);
-    const QList<xcb_window_t> clients = clientList(m_connection);
+    std::optional<X11Windows> windows;
+    std::optional<QList<xcb_window_t>> clients;
     for (const std::uint32_t id : leftOut) {
         if (id == 0 || id == root) {
             continue;
         }
-        const xcb_window_t frame = windows.frameOf(id);
-        if (frame != root && (frame == id || clients.contains(id))) {
+        if (memory != nullptr) {
+            const auto known = memory->knownFrames.constFind(id);
+            if (known != memory->knownFrames.cend() && topLevel.contains(*known)) {
+                leftOutFrames.insert(*known);
+                continue;
+            }
+        }
+        if (!windows) {
+            windows.emplace(m_connection);
+            clients = clientList(m_connection);
+        }
+        const xcb_window_t frame = windows->frameOf(id);
+        if (frame != root && (frame == id || clients->contains(id))) {
             leftOutFrames.insert(frame);
+            if (memory != nullptr) {
+                memory->knownFrames.insert(id, frame);
+            }
         }
     }
     if (leftOutFrames.isEmpty()) {
         return {};
     }
 
-    XcbReply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-    if (!tree) {
-        return {X11Cover{area, {}}};
-    }
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int childCount = xcb_query_tree_children_length(tree.get());
     std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
     std::vector<xcb_get_geometry_cookie_t> geometryCookies;
     for (int i = 0; i < childCount; ++i) {
@@ -398,22 +425,31 @@ QList<X11Cover> X11Grabber::coversLeavingOut(const QRect& rect, const QSet<std::
                            geometry->height + 2 * border);
         if (leftOutFrames.contains(children[i])) {
             holes += bounds.intersected(area);
-            if (frames != nullptr) {
-                frames->append({children[i], bounds});
+            if (memory != nullptr) {
+                memory->frames.append({children[i], bounds});
             }
         } else {
             layers.push_back({children[i], bounds, border, geometry->depth});
         }
     }
-    // A compositing manager draws the screen into its overlay window, which the server never
-    // redirects: that one is left out, the windows it shows are painted from their pixmaps.
-    XcbReply<xcb_get_selection_owner_reply_t> compositor(xcb_get_selection_owner_reply(
-        c, xcb_get_selection_owner(c, m_connection.atom("_NET_WM_CM_S0")), nullptr));
-    const bool composited = compositor && compositor->owner != XCB_WINDOW_NONE;
 
     QList<X11Cover> covers;
     for (const QRect& hole : holes) {
-        std::optional<QImage> background = rootBackground(hole);
+        std::optional<QImage> background;
+        // The root's background changes seldom; a stream reads it again now and then.
+        constexpr int backgroundReuses = 30;
+        if (memory != nullptr && memory->backgroundRect == hole &&
+            memory->backgroundUses < backgroundReuses) {
+            ++memory->backgroundUses;
+            background = memory->background;
+        } else {
+            background = rootBackground(hole);
+            if (memory != nullptr && background) {
+                memory->backgroundRect = hole;
+                memory->background = *background;
+                memory->backgroundUses = 0;
+            }
+        }
         if (!background) {
             covers.append({hole, {}});
             continue;
@@ -434,7 +470,8 @@ QList<X11Cover> X11Grabber::coversLeavingOut(const QRect& rect, const QSet<std::
     return covers;
 }
 
-bool X11Grabber::framesUnmoved(const QList<std::pair<std::uint32_t, QRect>>& frames) {
+bool X11Grabber::framesUnmoved(const X11CoverMemory& memory) {
+    const auto& frames = memory.frames;
     xcb_connection_t* c = m_connection.get();
     std::vector<xcb_get_geometry_cookie_t> cookies;
     for (const auto& frame : frames) {

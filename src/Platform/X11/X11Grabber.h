@@ -3,6 +3,7 @@
 #include "VimbleCore/RawValue.h"
 #include "VimbleCore/Result.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -38,6 +39,15 @@ struct X11Cover {
     QImage image; // premultiplied ARGB of rect's size; null when it could not be had
 };
 
+// What coversLeavingOut keeps from one grab to the next of a stream.
+struct X11CoverMemory {
+    QList<std::pair<std::uint32_t, QRect>> frames;   // the left-out frames of the last covers
+    QHash<std::uint32_t, std::uint32_t> knownFrames; // our window -> its frame
+    QRect backgroundRect;
+    QImage background;
+    int backgroundUses = 0;
+};
+
 struct X11CursorImage {
     QImage image; // premultiplied ARGB
     QPoint hotSpot;
@@ -67,13 +77,14 @@ public:
     grabRectLeavingOut(const QRect& rect, const QSet<std::uint32_t>& leftOut);
     // The pieces of grabRectLeavingOut alone: for each part of `rect` that one of the windows
     // covers, what the screen would show there without it. Empty when none of them is over the
-    // rectangle. `frames`, when given, receives the left-out frames with their bounds.
-    [[nodiscard]] QList<X11Cover>
-    coversLeavingOut(const QRect& rect, const QSet<std::uint32_t>& leftOut,
-                     QList<std::pair<std::uint32_t, QRect>>* frames = nullptr);
-    // Whether every frame still has those bounds (one round trip): a grab made after the covers
-    // fits them only while nothing moved.
-    [[nodiscard]] bool framesUnmoved(const QList<std::pair<std::uint32_t, QRect>>& frames);
+    // rectangle. A stream of grabs passes the same `memory` each time: what it keeps saves
+    // round trips to the server.
+    [[nodiscard]] QList<X11Cover> coversLeavingOut(const QRect& rect,
+                                                   const QSet<std::uint32_t>& leftOut,
+                                                   X11CoverMemory* memory = nullptr);
+    // Whether the frames of the last covers still have their bounds (one round trip): a grab
+    // made after the covers fits them only while nothing moved.
+    [[nodiscard]] bool framesUnmoved(const X11CoverMemory& memory);
     // The window's frame as it would look uncovered. Null when the window is gone. Without
     // `shadow` a client-side decorated window loses the margin its _GTK_FRAME_EXTENTS name.
     [[nodiscard]] QImage grabWindow(std::uint32_t windowId, bool shadow = true);
