@@ -106,6 +106,19 @@ QList<xcb_window_t> clientList(XcbConnection& connection) {
     return list;
 }
 
+// Whether nothing of what lies below shows through the picture.
+bool opaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The bounding shape of a window in root pixels; none when it is a plain rectangle.
 std::optional<QRegion> boundingShape(xcb_connection_t* c, xcb_window_t window, QPoint origin) {
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
@@ -435,26 +448,9 @@ QList<X11Cover> X11Grabber::coversLeavingOut(const QRect& rect, const QSet<std::
 
     QList<X11Cover> covers;
     for (const QRect& hole : holes) {
-        std::optional<QImage> background;
-        // The root's background changes seldom; a stream reads it again now and then.
-        constexpr int backgroundReuses = 30;
-        if (memory != nullptr && memory->backgroundRect == hole &&
-            memory->backgroundUses < backgroundReuses) {
-            ++memory->backgroundUses;
-            background = memory->background;
-        } else {
-            background = rootBackground(hole);
-            if (memory != nullptr && background) {
-                memory->backgroundRect = hole;
-                memory->background = *background;
-                memory->backgroundUses = 0;
-            }
-        }
-        if (!background) {
-            covers.append({hole, {}});
-            continue;
-        }
-        QImage canvas = background->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The windows below first, on nothing; the root's background only where they leave a gap.
+        QImage canvas(hole.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
         bool whole = true;
         for (const Layer& layer : layers) {
             if (!layer.bounds.intersects(hole) || paintLayer(canvas, hole, layer)) {
@@ -463,6 +459,37 @@ QList<X11Cover> X11Grabber::coversLeavingOut(const QRect& rect, const QSet<std::
             if (!(composited && layer.bounds.contains(rootRect))) {
                 whole = false;
                 break;
+            }
+        }
+        if (whole && !opaque(canvas)) {
+            std::optional<QImage> background;
+            // The root's background changes seldom; a stream reads it again now and then.
+            constexpr int backgroundReuses = 30;
+            if (memory != nullptr && memory->backgroundRect == hole &&
+                memory->backgroundUses < backgroundReuses) {
+                ++memory->backgroundUses;
+                background = memory->background;
+            } else {
+                background = rootBackground(hole, composited);
+                if (memory != nullptr && background) {
+                    memory->backgroundRect = hole;
+                    memory->background = *background;
+                    memory->backgroundUses = 0;
+                }
+            }
+            if (background || composited) {
+                // A compositor shows the bare root as it likes, and its own picture is all the
+                // server has of it: blank there rather than our windows.
+                QImage below =
+                    background ? background->convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                               : QImage(hole.size(), QImage::Format_ARGB32_Premultiplied);
+                if (!background) {
+                    below.fill(Qt::black);
+                }
+                QPainter(&below).drawImage(0, 0, canvas);
+                canvas = std::move(below);
+            } else {
+                whole = false;
             }
         }
         covers.append({hole, whole ? std::move(canvas) : QImage()});
@@ -520,7 +547,7 @@ bool X11Grabber::paintLayer(QImage& canvas, const QRect& area, const Layer& laye
     return true;
 }
 
-std::optional<QImage> X11Grabber::rootBackground(const QRect& area) {
+std::optional<QImage> X11Grabber::rootBackground(const QRect& area, bool composited) {
     xcb_connection_t* c = m_connection.get();
     // A wallpaper setter leaves its pixmap on the root under one of these names.
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
@@ -552,6 +579,10 @@ std::optional<QImage> X11Grabber::rootBackground(const QRect& area) {
         painter.setBrushOrigin(-area.topLeft());
         painter.fillRect(filled.rect(), QBrush(tile));
         return filled;
+    }
+    // Under a compositor the root's own pixels are the compositor's picture, our windows in it.
+    if (composited) {
+        return std::nullopt;
     }
     return backgroundThroughWindow(area);
 }

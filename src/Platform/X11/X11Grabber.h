@@ -69,7 +69,8 @@ public:
     [[nodiscard]] QImage grabRect(const QRect& rect);
     // grabRect with the given top-level windows (ours) left out: where one of them lies, the
     // picture is rebuilt from the other mapped windows' own pixmaps, bottom to top, over the
-    // root's background, so nothing has to be unmapped and nothing flickers. A window counts
+    // root's background (black where a compositor shows the bare root: its own picture is all
+    // the server has there), so nothing has to be unmapped and nothing flickers. A window counts
     // through its frame; one embedded into another client's window (a tray icon) stays in.
     // exclusionUnavailable when a pixmap that is needed cannot be had: never a picture with
     // those windows in it.
@@ -99,7 +100,7 @@ public:
 
 private:
     struct Layer;
-    [[nodiscard]] std::optional<QImage> rootBackground(const QRect& area);
+    [[nodiscard]] std::optional<QImage> rootBackground(const QRect& area, bool composited);
     [[nodiscard]] std::optional<QImage> backgroundThroughWindow(const QRect& area);
     [[nodiscard]] QRect withoutFrameExtents(std::uint32_t windowId, std::uint32_t frame,
                                             int border);
