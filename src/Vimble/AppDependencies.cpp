@@ -1,8 +1,8 @@
 #include "Vimble/AppDependencies.h"
 
-#include "Vimble/CaptureSessionControl.h"
+#include "Vimble/CaptureSessionCoordinator.h"
 #include "Vimble/DesktopShortcutWatch.h"
-#include "Vimble/StandInCaptureSession.h"
+#include "Vimble/LiveSession.h"
 #include "Vimble/WelcomeView.h"
 
 #include "OrlinPreferences/PreferenceSync.h"
@@ -15,12 +15,14 @@
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/XcbConnection.h"
+#include "VimbleEditor/AnnotationEditor.h"
 #include "VimbleFiles/SaveLocation.h"
 #include "VimblePlatform/CaptureNotice.h"
 #include "VimblePreferences/CloudPreferencesPersistence.h"
 #include "VimblePreferences/PreferencesPresenter.h"
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
+#include "VimbleRecording/RecordingController.h"
 #include "VimbleShortcuts/CaptureShortcuts.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
 #include "VimbleShortcuts/SystemShortcutReader.h"
@@ -45,6 +47,10 @@ struct LiveFoundation {
     std::unique_ptr<XcbConnection> connection;
     bool connectionTried = false;
     std::unique_ptr<HotKeyDispatching> hotKeys;
+    // The pickers' keys, forwarded to the dispatcher above once it is needed.
+    std::unique_ptr<HotKeyDispatching> pickerKeys;
+    // What the capture session's services stand on.
+    std::shared_ptr<void> session;
 
     XcbConnection* x11() {
         if (!connectionTried) {
@@ -68,6 +74,39 @@ struct LiveFoundation {
         return *hotKeys;
     }
 };
+
+// The pickers' temporary keys share the capture keys' dispatcher, which opens the X connection
+// only when first used.
+class FoundationHotKeys final : public HotKeyDispatching {
+public:
+    explicit FoundationHotKeys(LiveFoundation& foundation)
+        : m_foundation(foundation) {}
+    void setHandler(std::uint32_t owner, Handler handler) override {
+        m_foundation.hotKeyDispatcher().setHandler(owner, std::move(handler));
+    }
+    HotKeyRegistration registerKey(std::uint32_t owner, std::uint32_t id,
+                                   const CaptureShortcut& shortcut) override {
+        return m_foundation.hotKeyDispatcher().registerKey(owner, id, shortcut);
+    }
+    void unregisterKey(std::uint32_t owner, std::uint32_t id) override {
+        m_foundation.hotKeyDispatcher().unregisterKey(owner, id);
+    }
+    void unregisterAll(std::uint32_t owner) override {
+        m_foundation.hotKeyDispatcher().unregisterAll(owner);
+    }
+
+private:
+    LiveFoundation& m_foundation;
+};
+
+// A shelf card's Annotate: the capture's one editor window; a save of this capture goes back to
+// the shelf.
+void openEditor(const ShelfEditRequest& request, UserDefaults& defaults) {
+    AnnotationEditor::open(
+        request.artifact, request.store, request.access,
+        [request](const CaptureArtifact& saved, const QImage&) { request.complete(saved); },
+        defaults);
+}
 
 // The desktop's settings app and session events, followed from the model's start on.
 class LiveDesktopShortcutWatch final : public DesktopShortcutWatch {
@@ -129,7 +168,19 @@ AppDependencies AppDependencies::live(UserDefaults& defaults, bool syncEnabled) 
         [keys, keep = foundation](ShortcutRegistering::Perform perform) {
             return CaptureShortcuts::factory(keys->hotKeyDispatcher())(std::move(perform));
         });
-    dependencies.session = std::make_shared<StandInCaptureSession>();
+    foundation->pickerKeys = std::make_unique<FoundationHotKeys>(*foundation);
+    UserDefaults* editorDefaults = &defaults;
+    const LiveSession session = LiveSession::make(
+        {*dependencies.preferences, *foundation->saveLocation, *foundation->pickerKeys,
+         [editorDefaults](const ShelfEditRequest& request) {
+             openEditor(request, *editorDefaults);
+         },
+         [](const QString& message) { CaptureNotice::show(message); }});
+    foundation->session = session.foundation;
+    dependencies.recording = session.recording;
+    dependencies.shelf = session.shelf;
+    dependencies.session = std::make_shared<CaptureSessionCoordinator>(session.dependencies,
+                                                                       *dependencies.preferences);
     dependencies.shortcutWatch = std::make_shared<LiveDesktopShortcutWatch>(foundation);
     dependencies.presentPreferences = [](PreferencesStore& store, PreferencesBusyTest busy) {
         PreferencesPresenter::present(store, std::move(busy));

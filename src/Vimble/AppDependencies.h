@@ -7,9 +7,11 @@ namespace vimble {
 
 class AppModel;
 class CaptureSessionControl;
+class CaptureShelf;
 class DesktopShortcutWatch;
 class PreferencesStore;
 struct PreferencesBusyTest;
+class RecordingControlling;
 class ShortcutSettings;
 class UserDefaults;
 
@@ -23,6 +25,10 @@ struct AppDependencies {
     std::shared_ptr<ShortcutSettings> shortcuts;
     std::shared_ptr<CaptureSessionControl> session;
     std::shared_ptr<DesktopShortcutWatch> shortcutWatch;
+    // The recorder the session records with; the panel and the controls follow it.
+    std::shared_ptr<RecordingControlling> recording;
+    // The recent captures in a corner of the screen.
+    std::shared_ptr<CaptureShelf> shelf;
     // Opens the preferences window over the store; its content is disabled while busy.
     std::function<void(PreferencesStore& store, PreferencesBusyTest busy)> presentPreferences;
     // Opens the guided welcome over the model (marking it seen); none shows nothing.

@@ -4,6 +4,10 @@
 #include "Vimble/DesktopShortcutWatch.h"
 
 #include "Platform/Async/WeakOwner.h"
+#include "VimbleEditor/AnnotationEditor.h"
+#include "VimbleFiles/SaveLocation.h"
+#include "VimblePreferences/PreferencesStore.h"
+#include "VimbleRecording/RecordingControlling.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
 
 #include <QPointer>
@@ -41,6 +45,11 @@ void AppModel::start() {
             self->shortcuts().refreshSystemConflicts();
         }
     });
+    // Recordings an earlier run left unfinished in the save folder wait there for recovery.
+    const SaveLocation* location = preferences().location();
+    if (m_dependencies.recording && location != nullptr) {
+        m_dependencies.recording->adoptLeftoverWorkspaces(location->folderURL());
+    }
 }
 
 QCoro::Task<> AppModel::shutdown() {
@@ -50,6 +59,9 @@ QCoro::Task<> AppModel::shutdown() {
     // The session is kept alive by this frame even if the model goes meanwhile.
     const std::shared_ptr<CaptureSessionControl> session = m_dependencies.session;
     co_await session->shutdown();
+    // An editor's save is one render and one rename: its marks would be lost if the process
+    // ended first.
+    co_await AnnotationEditor::finishRunningSaves();
 }
 
 AppStatusInputs AppModel::statusInputs() const {
