@@ -206,4 +206,56 @@ expect_status "damaged defaults show the welcome" 0 wait_until 10 welcome_shown
 expect_status "damaged defaults run on" 0 kill -0 "$app_pid"
 kill -TERM "$app_pid"
 expect_status "damaged defaults run ends" 0 ends_within 30 "$app_pid"
+# Captures through the session. The app saves into the account's home from the password
+# database: these runs get the test's home through a password file of their own, bound over the
+# system's in a mount namespace, so that nothing lands in a real home. No sync, so that the picture
+# format stays PNG.
+if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
+    awk -F: -v OFS=: -v home="$HOME" '$3 == 0 { $6 = home } { print }' /etc/passwd >"$home/passwd"
+    shots=$HOME/Pictures/Screenshots
+    mkdir -p "$XDG_CONFIG_HOME/orlin"
+    printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"}}\n' \
+        >"$XDG_CONFIG_HOME/orlin/$app_id.json"
+    png_size() {
+        python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
+    }
+    pictures() { find "$HOME/Pictures" -name '*.png' 2>/dev/null; }
+    one_picture() { [[ $(pictures | wc -l) == 1 ]]; }
+    shown_window() { xdotool search --onlyvisible --name "^$1\$"; }
+    unshare -m sh -c 'mount --bind "$1" /etc/passwd && shift && exec "$@"' sh "$home/passwd" \
+        "$vimble" --live-e2e 2>"$home/capture.err" &
+    app_pid=$!
+    expect_status "capture run starts" 0 wait_until 60 grep -q started "$home/capture.err"
+    sleep 0.5
+    xdotool key ctrl+shift+3
+    expect_status "Ctrl+Shift+3 writes one picture" 0 wait_until 30 one_picture
+    expect_output "of the whole screen" "1920x1080" png_size "$(pictures | head -1)"
+    expect_status "the shelf shows it" 0 wait_until 30 shown_window "Vimble Shelf"
+
+    # The save folder a plain file: nothing written, the notice says so.
+    rm -rf "$shots"
+    touch "$shots"
+    xdotool key ctrl+shift+3
+    expect_status "an unusable folder is noticed" 0 wait_until 30 shown_window "Capture needs attention"
+    expect_output "no picture without a folder" "" pictures
+    rm -f "$shots"
+
+    # SIGTERM during an area recording ends the process only once the movie has its final name.
+    entries() { find "$shots" -mindepth 1 -maxdepth 1 2>/dev/null | sed 's|.*/||'; }
+    recording_started() { find "$shots" -mindepth 2 -name '*.mp4' 2>/dev/null | grep -q .; }
+    xdotool key ctrl+shift+5
+    sleep 1.5
+    xdotool key Return
+    sleep 0.3
+    xdotool mousemove 100 100 mousedown 1 mousemove 110 110 mousemove 500 400 mouseup 1
+    expect_status "the recording starts" 0 wait_until 30 recording_started
+    sleep 1
+    kill -TERM "$app_pid"
+    expect_status "SIGTERM during a recording ends" 0 ends_within 60 "$app_pid"
+    expect_output "after the recording's publication" "0" echo "$ended_status"
+    final_movie() { [[ $(entries) =~ ^Screen\ Recording\ [0-9-]+\ at\ [0-9.]+\.mp4$ ]]; }
+    expect_status "one movie under its final name, nothing else" 0 final_movie
+else
+    echo "skip captures: no mount namespace for a private home"
+fi
 finish
