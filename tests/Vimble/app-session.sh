@@ -206,6 +206,7 @@ expect_status "damaged defaults show the welcome" 0 wait_until 10 welcome_shown
 expect_status "damaged defaults run on" 0 kill -0 "$app_pid"
 kill -TERM "$app_pid"
 expect_status "damaged defaults run ends" 0 ends_within 30 "$app_pid"
+
 # Captures through the session. The app saves into the account's home from the password
 # database: these runs get the test's home through a password file of their own, bound over the
 # system's in a mount namespace, so that nothing lands in a real home. No sync, so that the picture
