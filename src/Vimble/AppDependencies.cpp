@@ -23,6 +23,7 @@
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 #include "VimbleRecording/RecordingController.h"
+#include "VimbleRecording/RecordingControls.h"
 #include "VimbleShortcuts/CaptureShortcuts.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
 #include "VimbleShortcuts/SystemShortcutReader.h"
@@ -175,7 +176,8 @@ AppDependencies AppDependencies::live(UserDefaults& defaults, bool syncEnabled) 
          [editorDefaults](const ShelfEditRequest& request) {
              openEditor(request, *editorDefaults);
          },
-         [](const QString& message) { CaptureNotice::show(message); }});
+         [](const QString& message) { CaptureNotice::show(message); },
+         RecordingControls::factory(defaults)});
     foundation->session = session.foundation;
     dependencies.recording = session.recording;
     dependencies.shelf = session.shelf;

@@ -43,7 +43,8 @@ ExportNameWords nameWords() {
 LiveSession LiveSession::make(const Inputs& inputs) {
     auto foundation = std::make_shared<Foundation>();
     LiveSession session;
-    session.recording = std::make_shared<RecordingController>(RecordingServices::live());
+    session.recording =
+        std::make_shared<RecordingController>(RecordingServices::live(inputs.makeControls));
 
     ShelfServices shelfServices;
     shelfServices.thumbnails = std::make_shared<ShelfThumbnailer>(&movieFirstFrame);

@@ -2,6 +2,7 @@
 
 #include "Vimble/SessionDependencies.h"
 
+#include "VimbleRecording/RecordingControlsPanel.h"
 #include "VimbleShelf/CaptureShelf.h"
 
 #include <QString>
@@ -30,6 +31,8 @@ struct LiveSession {
         HotKeyDispatching& hotKeys;
         CaptureShelf::EditHandler onEdit;
         std::function<void(const QString& message)> reportError;
+        // The bar a recording shows on its screen; none shows without one.
+        RecordingControlsFactory makeControls;
     };
 
     // What the services stand on: the selection desktop, the capture service, the sound. First,

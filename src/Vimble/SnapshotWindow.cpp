@@ -18,6 +18,7 @@
 #include "VimblePlatform/VimbleLayout.h"
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/PreferencesView.h"
+#include "VimbleRecording/RecordingControlsView.h"
 #include "VimbleShortcuts/ShortcutEditor.h"
 
 #include <QApplication>
@@ -148,6 +149,11 @@ Screen exportedScreen(AppModel& model, bool& windowed, QSize& windowSize) {
         auto* bar = new RecordingSelectionBar(std::move(options), 440, std::move(callbacks));
         return std::unique_ptr<QWidget>(
             std::make_unique<Frame>(bar, std::nullopt, std::nullopt, 8));
+    }
+    if (has("--snapshot-recording") && model.dependencies().recording) {
+        // The controller is idle: a snapshot run records nothing.
+        return std::unique_ptr<QWidget>(
+            std::make_unique<RecordingControlsView>(*model.dependencies().recording));
     }
     if (has("--snapshot-shelf")) {
         return std::unique_ptr<QWidget>(std::make_unique<SnapshotSamples::ShelfPreview>(

@@ -99,13 +99,16 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
 
     int messages = 0;
-    const LiveSession live = LiveSession::make({stack.preferences, *stack.location, *hotKeys,
+    const LiveSession live = LiveSession::make({stack.preferences,
+                                                *stack.location,
+                                                *hotKeys,
                                                 [](const ShelfEditRequest&) {},
                                                 [&](const QString& sentence) {
                                                     ++messages;
                                                     out << "message " << sentence << '\n';
                                                     out.flush();
-                                                }});
+                                                },
+                                                {}});
     live.recording->adoptLeftoverWorkspaces(stack.location->folderURL());
     // A driver waits for "ready" on stderr before it moves the pointer or presses keys.
     if (auto* area = dynamic_cast<AreaPicker*>(live.dependencies.areaPicker.get())) {
