@@ -5,6 +5,7 @@
 #include "Vimble/LiveSession.h"
 #include "Vimble/WelcomeView.h"
 
+#include "OrlinCommerceUpdates/UpdateChecker.h"
 #include "OrlinPreferences/PreferenceSync.h"
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Desktop/KeyboardSettings.h"
@@ -188,6 +189,11 @@ AppDependencies AppDependencies::live(UserDefaults& defaults, bool syncEnabled) 
         PreferencesPresenter::present(store, std::move(busy));
     };
     dependencies.presentWelcome = &WelcomeView::present;
+    // The checker keeps its answers beside the app's other defaults.
+    UserDefaults* updateDefaults = &defaults;
+    dependencies.makeUpdateNotifier = [updateDefaults]() -> std::unique_ptr<UpdateNotifier> {
+        return vimble::makeUpdateNotifier(*updateDefaults);
+    };
     dependencies.foundation = std::move(foundation);
     return dependencies;
 }

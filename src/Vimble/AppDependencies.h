@@ -13,6 +13,7 @@ class PreferencesStore;
 struct PreferencesBusyTest;
 class RecordingControlling;
 class ShortcutSettings;
+class UpdateNotifier;
 class UserDefaults;
 
 // Every service the application reaches, each made once. The model keeps the record for the
@@ -33,6 +34,9 @@ struct AppDependencies {
     std::function<void(PreferencesStore& store, PreferencesBusyTest busy)> presentPreferences;
     // Opens the guided welcome over the model (marking it seen); none shows nothing.
     std::function<void(AppModel& model)> presentWelcome;
+    // Makes the source of update offers the menu panel shows; none when the build has no download
+    // location. The application makes one, on its normal path only.
+    std::function<std::unique_ptr<UpdateNotifier>()> makeUpdateNotifier;
 
     // The live services over the run's defaults, synced with the user's other machines when
     // `syncEnabled`. Builds objects only: nothing here talks to the X server or a sound server

@@ -6,9 +6,11 @@
 #include "Vimble/MenuView.h"
 #include "Vimble/SnapshotWindow.h"
 
+#include "OrlinUI/Environment.h"
 #include "OrlinUI/OrlinPanel.h"
 #include "OrlinUI/PanelStatus.h"
 #include "OrlinUI/Symbols.h"
+#include "OrlinUI/UpdateNotifier.h"
 #include "Platform/Log/Log.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Tray/TrayHost.h"
@@ -46,9 +48,22 @@ void VimbleApp::launch() {
     m_lifecycle.setActiveModel(m_model.get());
     showTray();
     m_model->start();
+    if (UpdateNotifier* notifier = updateNotifier()) {
+        notifier->checkIfDue();
+    }
     if (!m_model->welcome().seen() || m_options.welcomeRequested) {
         m_model->presentWelcome();
     }
+}
+
+UpdateNotifier* VimbleApp::updateNotifier() {
+    if (!m_updateNotifierMade && !m_options.preview) {
+        m_updateNotifierMade = true;
+        if (const auto& make = m_model->dependencies().makeUpdateNotifier) {
+            m_updateNotifier = make();
+        }
+    }
+    return m_updateNotifier.get();
 }
 
 void VimbleApp::runSnapshotMode() {
@@ -81,6 +96,7 @@ void VimbleApp::showTray() {
     };
     auto* panel = makePanel(*m_model, std::move(showGuide), [this] { presentPreferences(); });
     m_panel = panel;
+    Environment::setUpdateNotifier(panel, updateNotifier());
 
     m_tray = std::make_unique<TrayHost>(statusIcon(m_model->status()), tr("Vimble"));
     m_tray->setContent(panel);

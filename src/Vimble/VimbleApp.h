@@ -18,6 +18,7 @@ class AppLifecycle;
 class AppModel;
 class OrlinPanel;
 class TrayHost;
+class UpdateNotifier;
 class UserDefaults;
 
 // The application: the one model, the tray icon that shows its status and opens the menu panel,
@@ -41,6 +42,9 @@ public:
     [[nodiscard]] AppModel& model() const { return *m_model; }
     [[nodiscard]] TrayHost* tray() const { return m_tray.get(); }
     [[nodiscard]] OrlinPanel* panel() const { return m_panel; }
+    // The one source of update offers, made on first use; none in a preview run or when the
+    // build has no download location.
+    [[nodiscard]] UpdateNotifier* updateNotifier();
 
     // The tray icon for a status: its symbol, at the tray's usual sizes.
     [[nodiscard]] static QIcon statusIcon(AppStatus status);
@@ -62,6 +66,8 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     AppLifecycle& m_lifecycle;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<UpdateNotifier> m_updateNotifier;
+    bool m_updateNotifierMade = false;
     std::unique_ptr<TrayHost> m_tray;
     OrlinPanel* m_panel = nullptr;
 };

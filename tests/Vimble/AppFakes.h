@@ -4,6 +4,8 @@
 #include "Vimble/CaptureSessionControl.h"
 #include "Vimble/DesktopShortcutWatch.h"
 
+#include "OrlinCommerceUpdates/UpdateChecker.h"
+#include "OrlinCommerceUpdates/UpdateFeed.h"
 #include "Platform/Async/OneShot.h"
 #include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimblePreferences/PreferencesStore.h"
@@ -96,6 +98,25 @@ private:
     std::set<CaptureAction> m_conflicts;
 };
 
+// The version feed: each fetch is logged and answers with `document` (unreachable when empty).
+class FakeVersionFeed final : public UpdateFeed {
+public:
+    explicit FakeVersionFeed(CallLog log)
+        : m_log(std::move(log)) {}
+    QCoro::Task<UpdateResult<QByteArray>> fetch() override {
+        m_log->append(QStringLiteral("update fetch"));
+        if (document.isEmpty()) {
+            co_return UpdateFailure::unreachable;
+        }
+        co_return document;
+    }
+
+    QByteArray document;
+
+private:
+    CallLog m_log;
+};
+
 // Services over in-memory defaults and fakes; `backend` is the hot-key backend once made.
 struct FakeServices {
     FakeServices()
@@ -125,16 +146,28 @@ struct FakeServices {
             log->append(QStringLiteral("preferences"));
             busyQuery = std::move(busy.isBusy);
         };
+        // The real checker, running 1.2, over the fake feed.
+        made.makeUpdateNotifier = [this]() -> std::unique_ptr<UpdateNotifier> {
+            log->append(QStringLiteral("notifier made"));
+            auto checker = std::make_unique<UpdateChecker>(
+                UpdateChecker::Setup{QStringLiteral("vimble"), QStringLiteral("1.2"),
+                                     QUrl(QStringLiteral("https://orlin.test"))},
+                updateFeed, defaults, [] { return UpdateDate{UpdateSeconds{1'700'000'000}}; });
+            madeChecker = checker.get();
+            return checker;
+        };
         return made;
     }
 
     CallLog log;
+    std::shared_ptr<FakeVersionFeed> updateFeed = std::make_shared<FakeVersionFeed>(log);
     InMemoryUserDefaults defaults;
     UserDefaultsPreferencesPersistence persistence;
     std::set<SystemShortcut> systemShortcuts;
     FakeCaptureSession* session = nullptr;
     FakeShortcutWatch* watch = nullptr;
     FakeHotKeyBackend* backend = nullptr;
+    UpdateChecker* madeChecker = nullptr;
     std::function<bool()> busyQuery;
 };
 

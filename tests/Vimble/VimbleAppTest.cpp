@@ -1,16 +1,21 @@
 #include "AppFakes.h"
+#include "EventLoop.h"
 
 #include "Vimble/AppLifecycle.h"
 #include "Vimble/AppModel.h"
 #include "Vimble/VimbleApp.h"
 
+#include "OrlinUI/Environment.h"
 #include "OrlinUI/OrlinPanel.h"
 #include "OrlinUI/OrlinSnapshot.h"
 #include "OrlinUI/PanelHeader.h"
 #include "OrlinUI/ToggleSwitch.h"
+#include "OrlinUI/UpdateCard.h"
+#include "Platform/Async/BlockingWait.h"
 #include "Platform/Tray/TrayHost.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +35,12 @@ QStringList useArguments(const QStringList& arguments) {
 }
 
 struct Launched {
-    explicit Launched(const QStringList& arguments)
+    // `feed`: what the version feed answers the launch's update check.
+    explicit Launched(const QStringList& arguments, const QByteArray& feed = {})
         : lifecycle([](int) {}, nullptr)
         , app(LaunchOptions::fromArguments(useArguments(arguments)),
               std::make_unique<InMemoryUserDefaults>(), lifecycle, services.dependencies()) {
+        services.updateFeed->document = feed;
         app.launch();
     }
     ~Launched() { OrlinSnapshot::setLaunchArguments({}); }
@@ -51,7 +58,9 @@ TEST(VimbleApp, NormalLaunchStartsTheModelAndTheTrayFollowsItsStatus) {
     Launched launched({});
     VimbleApp& app = launched.app;
     EXPECT_EQ(launched.lifecycle.activeModel(), &app.model());
-    EXPECT_EQ(*launched.services.log, (QStringList{"session start", "keys made", "watch start"}));
+    EXPECT_EQ(*launched.services.log, (QStringList{"notifier made", "session start", "keys made",
+                                                   "watch start", "update fetch"}))
+        << "the update check once the model has started";
     ASSERT_NE(app.tray(), nullptr);
     ASSERT_NE(app.panel(), nullptr);
     EXPECT_EQ(app.panel()->dotColor(), dot(PanelStatus::working));
@@ -76,7 +85,8 @@ TEST(VimbleApp, PreviewLaunchStartsNothingAndLeavesNoActiveModel) {
     EXPECT_EQ(launched.lifecycle.activeModel(), nullptr);
     EXPECT_TRUE(launched.app.model().snapshot());
     EXPECT_TRUE(launched.services.session->preview);
-    EXPECT_TRUE(launched.services.log->isEmpty());
+    EXPECT_TRUE(launched.services.log->isEmpty()) << "no update notifier, so no check either";
+    EXPECT_EQ(launched.app.updateNotifier(), nullptr);
     EXPECT_EQ(launched.app.tray(), nullptr);
 }
 
@@ -92,6 +102,31 @@ TEST(VimbleApp, PreferencesGetABusyTestThatHoldsTheModelWeakly) {
     EXPECT_FALSE(launched.services.busyQuery());
     launched.services.session->capturing = true;
     EXPECT_TRUE(launched.services.busyQuery());
+}
+
+TEST(VimbleApp, ThePanelShowsTheLaunchChecksOfferFromItsOneNotifier) {
+    Launched launched({}, R"({"format": 1, "apps": {"vimble": "1.3.0", "other": "9"}})");
+    VimbleApp& app = launched.app;
+    ASSERT_NE(app.updateNotifier(), nullptr);
+    EXPECT_EQ(app.updateNotifier(), launched.services.madeChecker);
+    ASSERT_NE(app.panel(), nullptr);
+    EXPECT_EQ(Environment::updateNotifier(app.panel()), app.updateNotifier());
+    UpdateChecker& checker = *launched.services.madeChecker;
+    if (checker.isChecking()) {
+        waitBlocking(checker.runningCheck().finished());
+    }
+    ASSERT_NE(app.panel()->updateCard(), nullptr);
+    EXPECT_EQ(app.panel()->updateCard()->title(), QStringLiteral("Version 1.3.0 is here"));
+
+    // Showing the panel asks the same notifier, which has just answered: no second fetch.
+    app.panel()->show();
+    app.panel()->hide();
+    EXPECT_EQ(launched.services.log->count(QStringLiteral("update fetch")), 1);
+    EXPECT_EQ(launched.services.log->count(QStringLiteral("notifier made")), 1);
+
+    app.panel()->updateCard()->notNowButton()->click();
+    test::spinBriefly();
+    EXPECT_EQ(app.panel()->updateCard(), nullptr);
 }
 
 } // namespace

@@ -10,6 +10,15 @@ vimble=$tool
 export QT_QPA_PLATFORM=xcb
 app_id=app.orlin.vimble
 
+# No update check reaches the network during the checks: each config home starts with an answer
+# of the version feed from just now.
+quiet_updates() {
+    mkdir -p "$XDG_CONFIG_HOME/orlin"
+    printf '{"OrlinUpdateLastAnswer":{"double":%s}}\n' "$(date +%s)" \
+        >"$XDG_CONFIG_HOME/orlin/$app_id.json"
+}
+quiet_updates
+
 # wait_until SECONDS COMMAND...: polls the command until it succeeds, or fails after SECONDS.
 wait_until() {
     local limit=$1
@@ -137,6 +146,7 @@ expect_output "SIGINT logged" "1" grep -c "quit requested: SIGINT" "$home/live.e
 devtool=$(dirname "$vimble")/../../tools/vimble-devtool
 export XDG_CONFIG_HOME="$home/welcome-config" XDG_DATA_HOME="$home/welcome-data"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+quiet_updates
 welcome_shown() { xdotool search --onlyvisible --name '^Welcome to Vimble$'; }
 welcome_height() {
     local id
@@ -215,8 +225,8 @@ if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
     awk -F: -v OFS=: -v home="$HOME" '$3 == 0 { $6 = home } { print }' /etc/passwd >"$home/passwd"
     shots=$HOME/Pictures/Screenshots
     mkdir -p "$XDG_CONFIG_HOME/orlin"
-    printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"}}\n' \
-        >"$XDG_CONFIG_HOME/orlin/$app_id.json"
+    printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"},%s}\n' \
+        "\"OrlinUpdateLastAnswer\":{\"double\":$(date +%s)}" >"$XDG_CONFIG_HOME/orlin/$app_id.json"
     png_size() {
         python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
     }
