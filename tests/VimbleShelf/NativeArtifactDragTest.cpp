@@ -58,6 +58,18 @@ struct DragRig {
         apply(artifact);
         view.show();
     }
+    // The fake copy ignores cancellation, so one a test left running is failed here, and the
+    // copies' removals are let run: otherwise their tasks would wait for ever and outlive the rig.
+    ~DragRig() {
+        for (const OneShot<bool>& preparation : preparations) {
+            preparation.deliver(false);
+        }
+        executor.runUntilIdle();
+        clock.advance(std::chrono::hours(1));
+        executor.runUntilIdle();
+    }
+    DragRig(const DragRig&) = delete;
+    DragRig& operator=(const DragRig&) = delete;
 
     void apply(const CaptureArtifact& shown) {
         view.apply(NativeArtifactDrag{

@@ -76,6 +76,8 @@ struct ShelfRig {
     std::shared_ptr<FakePanel::State> panel = std::make_shared<FakePanel::State>();
     std::vector<ShelfEditRequest> edits;
     std::unique_ptr<CaptureShelf> shelf;
+    // A write a test leaves waiting fails when the rig ends, so its task does not outlive it.
+    std::vector<OneShot<std::optional<CaptureArtifact>>> pendingWrites;
 
     ShelfRig() {
         ShelfServices services;
@@ -91,6 +93,19 @@ struct ShelfRig {
             [this](ShelfEditRequest request) { edits.push_back(std::move(request)); },
             std::move(services));
     }
+    // The shelf's ticker sleeps on the fake clock; dropping the shelf cancels it, and the
+    // cancelled task only finishes (and frees its frame) when the executor runs once more.
+    // Delivering to an already delivered write changes nothing.
+    ~ShelfRig() {
+        for (const auto& outcome : pendingWrites) {
+            outcome.deliver(std::nullopt);
+        }
+        executor.runUntilIdle();
+        shelf.reset();
+        executor.runUntilIdle();
+    }
+    ShelfRig(const ShelfRig&) = delete;
+    ShelfRig& operator=(const ShelfRig&) = delete;
 
     static CaptureArtifact image(const QString& name, std::uint64_t revision = 0,
                                  ArtifactID id = ArtifactID::generate()) {
@@ -114,6 +129,7 @@ struct ShelfRig {
     };
     Write startWrite() {
         OneShot<std::optional<CaptureArtifact>> outcome(executor);
+        pendingWrites.push_back(outcome);
         auto run = [outcome]() -> QCoro::Task<CaptureArtifact> {
             const std::optional<CaptureArtifact> written = co_await outcome.wait();
             if (!written) {
