@@ -7,6 +7,7 @@
 #include "OrlinUI/Symbols.h"
 #include "OrlinUI/TextBlock.h"
 
+#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,48 @@ constexpr int leastHeight = 36;
 constexpr int symbolFrame = 12;
 constexpr qreal cornerRadius = 8;
 constexpr qreal markedOpacity = 0.12;
+
+// The keys as a button: named by the action, valued by its keys (or the placeholder), pressed
+// to start recording.
+class ShortcutKeysAccessible : public QAccessibleWidget {
+public:
+    explicit ShortcutKeysAccessible(PanelShortcutKeys* keys)
+        : QAccessibleWidget(keys, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) {
+            return keys()->keysText();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (keys()->isEnabled()) {
+            names.prepend(pressAction());
+        }
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            keys()->click();
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+
+private:
+    [[nodiscard]] PanelShortcutKeys* keys() const {
+        return static_cast<PanelShortcutKeys*>(widget());
+    }
+};
+
+QAccessibleInterface* shortcutKeysFactory(const QString&, QObject* object) {
+    auto* keys = qobject_cast<PanelShortcutKeys*>(object);
+    if (keys != nullptr && keys->hasEditor()) {
+        return new ShortcutKeysAccessible(keys);
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -45,6 +88,11 @@ PanelShortcutKeys::PanelShortcutKeys(QStringList keys, std::optional<QString> pl
         m_caps->setAccessibleName(QString());
     }
     if (m_editor) {
+        static const bool installed = [] {
+            QAccessible::installFactory(shortcutKeysFactory);
+            return true;
+        }();
+        (void)installed;
         setAccessibleName(m_editor->label);
         setAccessibleDescription(m_editor->hint);
         setToolTip(m_editor->help);

@@ -18,6 +18,7 @@
 #include "support/NamedCase.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPushButton>
@@ -237,11 +238,22 @@ TEST_F(ShortcutKeysTest, TheEditorStartsEditingUnlessDisabled) {
     EXPECT_EQ(keys.toolTip(), QStringLiteral("Change shortcut"));
     QTest::mouseClick(&keys, Qt::LeftButton);
     EXPECT_EQ(edits, 1);
+    // One button: named by the action, valued by its keys or the placeholder, pressed to edit.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&keys);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Capture area"));
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("Ctrl 4"));
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(edits, 2);
+    PanelShortcutKeys none({}, QStringLiteral("No shortcut"), brand, false, false, false, editor);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&none)->text(QAccessible::Value),
+              QStringLiteral("No shortcut"));
 
     PanelShortcutKeys disabled({"Ctrl", "4"}, std::nullopt, brand, false, false, true, editor);
     renderOf(disabled, disabled.sizeHint());
     QTest::mouseClick(&disabled, Qt::LeftButton);
-    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(edits, 2);
 
     PanelShortcutKeys shown({"Ctrl", "4"}, std::nullopt, brand, false, true);
     const auto* dim = qobject_cast<QGraphicsOpacityEffect*>(shown.graphicsEffect());
