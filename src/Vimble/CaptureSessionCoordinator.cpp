@@ -451,7 +451,7 @@ QString CaptureSessionCoordinator::message(const Failure& failure) {
     }
     if (const auto* capture = std::get_if<CaptureFailure>(&failure);
         capture != nullptr && *capture == CaptureFailure::permission) {
-        return tr("Screen capture needs an X11 session. Log in to one, then try again.");
+        return permissionMessage();
     }
     if (std::holds_alternative<SaveFailure>(failure)) {
         return tr("The capture could not be saved to your folder. Check that the folder is still "
@@ -459,6 +459,10 @@ QString CaptureSessionCoordinator::message(const Failure& failure) {
     }
     return tr("The capture could not finish. Check the selected screen, microphone and save "
               "folder, then try again.");
+}
+
+QString CaptureSessionCoordinator::permissionMessage() {
+    return tr("Screen capture needs an X11 session. Log in to one, then try again.");
 }
 
 void CaptureSessionCoordinator::setCapturing(bool capturing) {

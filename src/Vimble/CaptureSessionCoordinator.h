@@ -70,6 +70,8 @@ public:
     [[nodiscard]] const SessionDependencies& dependencies() const { return m_dependencies; }
 
     [[nodiscard]] static QString message(const Failure& failure);
+    // Why the screen cannot be read, in the words the session and the menu share.
+    [[nodiscard]] static QString permissionMessage();
 
 signals:
     void isCapturingChanged(bool capturing);

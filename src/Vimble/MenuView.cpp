@@ -1,16 +1,138 @@
 #include "Vimble/MenuView.h"
 
 #include "Vimble/AppModel.h"
+#include "Vimble/CaptureActionRow.h"
+#include "Vimble/CaptureSessionControl.h"
+#include "Vimble/CaptureSessionCoordinator.h"
+#include "Vimble/CaptureShortcutButton.h"
+#include "Vimble/MenuRecordingCard.h"
 
+#include "OrlinUI/Cards.h"
+#include "OrlinUI/NoticeCard.h"
+#include "Platform/Async/TaskHandle.h"
+#include "Platform/Files/PlatformFiles.h"
+#include "VimblePlatform/VimbleLayout.h"
+#include "VimbleRecording/RecordingControlling.h"
+#include "VimbleShortcuts/ShortcutEditor.h"
+#include "VimbleShortcuts/ShortcutEditorPopup.h"
+#include "VimbleShortcuts/ShortcutSettings.h"
+#include "VimbleShortcuts/SystemShortcutReader.h"
+
+#include <QDesktopServices>
+#include <QHideEvent>
+#include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace vimble {
+namespace {
 
-MenuView::MenuView(AppModel& model, QWidget* parent)
+constexpr int elementSpacing = 16;
+constexpr int rowSpacing = 8;
+const QString noticeSymbol = QStringLiteral("exclamationmark.triangle.fill");
+
+QPushButton* noticeButton(const QString& title, std::function<void()> action) {
+    auto* button = new QPushButton(title);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, button, std::move(action));
+    return button;
+}
+
+// What a row runs, whose key caps it shows, and the name tests find it by.
+struct RowAction {
+    CaptureAction runs;
+    CaptureAction keys;
+    const char* name;
+};
+
+RowAction rowAction(MenuView::Row row) {
+    switch (row) {
+    case MenuView::Row::screen:
+        return {CaptureAction::screen, CaptureAction::screen, "vb.menu.row.screen"};
+    case MenuView::Row::area:
+        return {CaptureAction::area, CaptureAction::area, "vb.menu.row.area"};
+    case MenuView::Row::record:
+        return {CaptureAction::videoArea, CaptureAction::videoArea, "vb.menu.row.record"};
+    }
+    return {CaptureAction::screen, CaptureAction::screen, ""};
+}
+
+std::optional<MenuView::Row> rowShowingKeys(CaptureAction action) {
+    for (const MenuView::Row row :
+         {MenuView::Row::screen, MenuView::Row::area, MenuView::Row::record}) {
+        if (rowAction(row).keys == action) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+MenuView::MenuView(AppModel& model, MenuViewServices services, QWidget* parent)
     : QWidget(parent)
-    , m_model(model) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    , m_model(model)
+    , m_services(std::move(services)) {
+    if (!m_services.openKeyboardSettings) {
+        m_services.openKeyboardSettings = [] { SystemShortcutReader::openKeyboardSettings(); };
+    }
+    if (!m_services.openFolder) {
+        m_services.openFolder = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->setSpacing(elementSpacing);
+
+    m_recordingCard = new MenuRecordingCard([this] { togglePause(); }, [this] { stopRecording(); });
+    m_stack->addWidget(m_recordingCard);
+
+    m_permissionNotice = new NoticeCard(
+        noticeSymbol, tr("Screen capture"), CaptureSessionCoordinator::permissionMessage(),
+        {noticeButton(tr("Continue"), [this] { requestScreenAccess(); })});
+    m_stack->addWidget(m_permissionNotice);
+
+    m_systemNotice = new NoticeCard(
+        noticeSymbol, tr("The desktop is using your capture keys"),
+        tr("Turn off the desktop's screenshot keys so Vimble can respond to these keys."),
+        {noticeButton(tr("Open Settings"), [this] { openKeyboardSettings(); })});
+    m_stack->addWidget(m_systemNotice);
+
+    auto* actions = new PanelCard(rowSpacing);
+    auto* rows = new QWidget;
+    m_rows = new QVBoxLayout(rows);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(rowSpacing);
+    actions->addWidget(rows);
+    m_actionCard = actions;
+    m_stack->addWidget(m_actionCard);
+
+    ShortcutSettings& keys = model.shortcuts();
+    connect(&keys, &ShortcutSettings::bindingsChanged, this, &MenuView::refresh);
+    connect(&keys, &ShortcutSettings::editingActionChanged, this, &MenuView::refresh);
+    connect(&keys, &ShortcutSettings::conflictsChanged, this, &MenuView::refresh);
+    connect(&keys, &ShortcutSettings::systemConflictsChanged, this, &MenuView::refresh);
+    connect(&keys, &ShortcutSettings::enabledChanged, this, &MenuView::refresh);
+    connect(&model.sessions(), &CaptureSessionControl::stateChanged, this, &MenuView::refresh);
+    if (RecordingControlling* controller = recording()) {
+        connect(controller, &RecordingControlling::machineChanged, this, &MenuView::refresh);
+        connect(controller, &RecordingControlling::elapsedChanged, this, &MenuView::refresh);
+        connect(controller, &RecordingControlling::errorMessageChanged, this, &MenuView::refresh);
+        connect(controller, &RecordingControlling::recoveryFoldersChanged, this,
+                &MenuView::refresh);
+    }
+    refresh();
+    m_built = true;
+}
+
+MenuView::~MenuView() {
+    // A popover that closes as it goes must not reach a view that is half gone.
+    m_model.shortcuts().disconnect(this);
+    m_model.sessions().disconnect(this);
+    if (RecordingControlling* controller = recording()) {
+        controller->disconnect(this);
+    }
+    delete m_popover.data();
 }
 
 PanelStatus MenuView::panelStatus(AppStatus status) {
@@ -28,6 +150,355 @@ PanelStatus MenuView::panelStatus(AppStatus status) {
         return PanelStatus::working;
     }
     return PanelStatus::working;
+}
+
+RecordingControlling* MenuView::recording() const {
+    return m_model.dependencies().recording.get();
+}
+
+bool MenuView::isRecordingActive() const {
+    return m_model.sessions().isRecordingActive();
+}
+
+CaptureActionRow* MenuView::row(Row row) const {
+    return m_rowViews[static_cast<std::size_t>(row)];
+}
+
+ShortcutEditorPopup* MenuView::popover() const {
+    return m_popover;
+}
+
+// Handlers.
+
+void MenuView::dismissPanel() {
+    m_model.shortcuts().setEditingAction(std::nullopt);
+    // Without a window of its own yet, the view has nothing to close.
+    QWidget* panel = window();
+    if (panel != this) {
+        panel->close();
+    }
+}
+
+void MenuView::showGuide() {
+    dismissPanel();
+    if (m_services.showGuide) {
+        m_services.showGuide();
+    }
+}
+
+void MenuView::showPreferences() {
+    dismissPanel();
+    if (!m_model.snapshot() && m_services.showPreferences) {
+        m_services.showPreferences();
+    }
+}
+
+void MenuView::runAction(CaptureAction action) {
+    dismissPanel();
+    m_model.sessions().perform(action);
+}
+
+void MenuView::requestScreenAccess() {
+    dismissPanel();
+    m_model.sessions().requestScreenPermission();
+}
+
+void MenuView::openKeyboardSettings() {
+    dismissPanel();
+    m_services.openKeyboardSettings();
+}
+
+void MenuView::recoverRecording(const QUrl& folder) {
+    dismissPanel();
+    // A folder that has gone since (moved, deleted) opens nothing.
+    if (!folder.isLocalFile() ||
+        !files::openFolder(files::encodedPath(folder.toLocalFile())).isValid()) {
+        return;
+    }
+    m_services.openFolder(folder);
+}
+
+void MenuView::stopRecording() {
+    dismissPanel();
+    const std::shared_ptr<RecordingControlling> controller = m_model.dependencies().recording;
+    if (!controller) {
+        return;
+    }
+    // The controller's finished hook publishes the movie; the result is not needed here.
+    startTask([controller]() -> QCoro::Task<> { (void)co_await controller->stop(); });
+}
+
+void MenuView::togglePause() {
+    const std::shared_ptr<RecordingControlling> controller = m_model.dependencies().recording;
+    if (!controller) {
+        return;
+    }
+    startTask([controller]() -> QCoro::Task<> {
+        if (controller->machine().state().kind() == RecordingState::Kind::paused) {
+            co_await controller->resume();
+        } else {
+            co_await controller->pause();
+        }
+    });
+}
+
+void MenuView::toggleEditing(CaptureAction action) {
+    ShortcutSettings& keys = m_model.shortcuts();
+    keys.setEditingAction(keys.editingAction() == action ? std::nullopt
+                                                         : std::optional<CaptureAction>(action));
+}
+
+void MenuView::panelOpened() {
+    if (!m_model.snapshot() && !m_model.isShuttingDown()) {
+        m_model.sessions().refreshPermission();
+    }
+    m_model.shortcuts().refreshSystemConflicts();
+}
+
+void MenuView::panelClosed() {
+    m_model.shortcuts().setEditingAction(std::nullopt);
+}
+
+void MenuView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_shown = true;
+    // Catch up with what changed while hidden.
+    refresh();
+    if (!event->spontaneous()) {
+        panelOpened();
+    }
+}
+
+void MenuView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_shown = false;
+    if (!event->spontaneous()) {
+        panelClosed();
+    }
+}
+
+// Following the model.
+
+bool MenuView::rebuilds() const {
+    // A hidden view builds no widgets, for it may be hidden because its window is being
+    // destroyed; it catches up when shown.
+    return m_shown || !m_built;
+}
+
+void MenuView::refresh() {
+    // Closing a popover or a rebuilt row may write to the model that is being followed.
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    do {
+        m_refreshAgain = false;
+        const CaptureSessionControl& session = m_model.sessions();
+        const ShortcutSettings& keys = m_model.shortcuts();
+        const bool busy = session.isBusy();
+        refreshRecordingCard();
+        m_permissionNotice->setVisible(!session.hasScreenPermission() && !busy);
+        m_systemNotice->setVisible(keys.enabled() && !keys.systemConflicts().empty() && !busy);
+        refreshRecovery();
+        refreshRows();
+        refreshPopover();
+    } while (m_refreshAgain);
+    m_refreshing = false;
+}
+
+void MenuView::refreshRecordingCard() {
+    const RecordingControlling* controller = recording();
+    const bool shown = controller != nullptr && isRecordingActive();
+    if (shown) {
+        m_recordingCard->setState(controller->machine().state(), controller->elapsed());
+    }
+    m_recordingCard->setVisible(shown);
+}
+
+void MenuView::refreshRecovery() {
+    if (!rebuilds()) {
+        return;
+    }
+    std::optional<RecoveryState> next;
+    if (const RecordingControlling* controller = recording()) {
+        const std::optional<QString> message = controller->errorMessage();
+        const QList<QUrl> folders = controller->recoveryFolders();
+        if (message || !folders.isEmpty()) {
+            next = RecoveryState{
+                message.value_or(tr("Your recording parts are safe in the save folder.")), folders};
+        }
+    }
+    if (next == m_recovery) {
+        return;
+    }
+    m_recovery = next;
+    if (m_recoveryNotice != nullptr) {
+        // Its own button may be what changed the model.
+        m_stack->removeWidget(m_recoveryNotice);
+        m_recoveryNotice->hide();
+        m_recoveryNotice->deleteLater();
+        m_recoveryNotice = nullptr;
+    }
+    if (!next) {
+        return;
+    }
+    QList<QWidget*> buttons;
+    for (const QUrl& folder : next->folders) {
+        QPushButton* button =
+            noticeButton(tr("Recover recording"), [this, folder] { recoverRecording(folder); });
+        // Several buttons read alike: assistive technology tells them apart by their folder.
+        button->setAccessibleDescription(folder.toDisplayString(QUrl::PreferLocalFile));
+        buttons.append(button);
+    }
+    m_recoveryNotice =
+        new NoticeCard(noticeSymbol, tr("Recording needs attention"), next->message, buttons);
+    m_stack->insertWidget(m_stack->indexOf(m_actionCard), m_recoveryNotice);
+    m_recoveryNotice->show();
+    restoreTabOrder();
+}
+
+MenuView::RowState MenuView::rowState(Row row) const {
+    const CaptureSessionControl& session = m_model.sessions();
+    const ShortcutSettings& keys = m_model.shortcuts();
+    const bool busy = session.isBusy();
+    RowState state;
+    switch (row) {
+    case Row::screen:
+        state.title = tr("Capture screen");
+        state.symbol = QStringLiteral("menubar.dock.rectangle");
+        state.isActionDisabled = busy;
+        break;
+    case Row::area:
+        state.title = tr("Capture area");
+        state.symbol = QStringLiteral("viewfinder");
+        state.isActionDisabled = busy;
+        break;
+    case Row::record:
+        // During a recording the row stops it: the session stops on any recording action.
+        if (isRecordingActive()) {
+            state.title = tr("Stop recording");
+            state.symbol = QStringLiteral("stop.circle");
+            state.isActionDisabled = false;
+        } else {
+            state.title = tr("Record area");
+            state.symbol = QStringLiteral("record.circle");
+            state.isActionDisabled = busy;
+        }
+        break;
+    }
+    const CaptureAction action = rowAction(row).keys;
+    state.shortcut = keys.bindings().shortcut(action);
+    state.isEditing = keys.editingAction() == action;
+    state.hasConflict = keys.allConflicts().contains(action);
+    state.keysDisabled = busy;
+    return state;
+}
+
+void MenuView::refreshRows() {
+    if (!rebuilds()) {
+        return;
+    }
+    bool rebuilt = false;
+    for (const Row row : {Row::screen, Row::area, Row::record}) {
+        const auto index = static_cast<std::size_t>(row);
+        const RowState state = rowState(row);
+        if (m_rowStates[index] != state) {
+            rebuildRow(row, state);
+            rebuilt = true;
+        }
+    }
+    if (rebuilt) {
+        restoreTabOrder();
+    }
+}
+
+void MenuView::rebuildRow(Row row, const RowState& state) {
+    const auto index = static_cast<std::size_t>(row);
+    const RowAction action = rowAction(row);
+    QList<CaptureActionRow::ContextItem> items;
+    if (row == Row::area) {
+        items.append({tr("Capture window"), [this] { runAction(CaptureAction::window); }});
+    } else if (row == Row::record) {
+        items.append({tr("Record screen"), [this] { runAction(CaptureAction::videoScreen); }});
+    }
+    auto* keys = new CaptureShortcutButton(state.shortcut, state.title, state.isEditing,
+                                           state.hasConflict, state.keysDisabled,
+                                           [this, keysOf = action.keys] { toggleEditing(keysOf); });
+    auto* made = new CaptureActionRow(
+        state.title, state.symbol, state.isActionDisabled, std::nullopt,
+        [this, runs = action.runs] { runAction(runs); }, keys, std::move(items));
+    made->setObjectName(QString::fromLatin1(action.name));
+
+    // The keyboard stays on the same control of the new row.
+    const QPointer<CaptureActionRow> old = m_rowViews[index];
+    const QWidget* focus = window()->focusWidget();
+    const bool focusOnKeys = old != nullptr && focus != nullptr && focus == old->trailing();
+    const bool focusOnAction = old != nullptr && focus != nullptr && focus == old->actionButton();
+
+    m_rows->insertWidget(static_cast<int>(index), made);
+    if (old != nullptr) {
+        // The old row may be running the click that changed the model.
+        m_rows->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    made->show();
+    m_rowViews[index] = made;
+    m_rowStates[index] = state;
+    if (focusOnKeys) {
+        keys->setFocus(Qt::OtherFocusReason);
+    } else if (focusOnAction && made->actionButton() != nullptr) {
+        made->actionButton()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void MenuView::restoreTabOrder() {
+    // Rebuilt pieces join the end of the window's focus chain: put the content back in the order
+    // it reads, between the header and the footer.
+    QList<QWidget*> order{m_recordingCard->pauseButton(), m_recordingCard->stopButton()};
+    for (NoticeCard* notice : {m_permissionNotice, m_systemNotice, m_recoveryNotice}) {
+        if (notice != nullptr) {
+            order.append(notice->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        }
+    }
+    for (const QPointer<CaptureActionRow>& view : m_rowViews) {
+        if (view == nullptr) {
+            continue;
+        }
+        if (QWidget* action = view->actionButton()) {
+            order.append(action);
+        }
+        if (QWidget* keys = view->trailing()) {
+            order.append(keys);
+        }
+    }
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void MenuView::refreshPopover() {
+    const std::optional<CaptureAction> editing = m_model.shortcuts().editingAction();
+    if (m_popover != nullptr && (!editing || m_popover->editor()->action() != *editing)) {
+        ShortcutEditorPopup* gone = m_popover;
+        m_popover = nullptr;
+        gone->close();
+        gone->deleteLater();
+    }
+    if (!editing || m_popover != nullptr || !m_shown) {
+        return;
+    }
+    const std::optional<Row> row = rowShowingKeys(*editing);
+    CaptureActionRow* view = row ? this->row(*row) : nullptr;
+    QWidget* keys = view != nullptr ? view->trailing() : nullptr;
+    if (keys == nullptr) {
+        return;
+    }
+    // A row rebuilt a moment ago gets its place now, so that the popover opens under its keys.
+    m_rows->activate();
+    m_popover = new ShortcutEditorPopup(VimbleLayout::brand(), *editing, m_model.shortcuts(), this);
+    m_popover->popup(QRect(keys->mapToGlobal(QPoint(0, 0)), keys->size()));
 }
 
 } // namespace vimble

@@ -93,9 +93,14 @@ SelectionPreview::Backdrop selectionBackdrop() {
         .value_or(SelectionPreview::Backdrop::sample);
 }
 
+// Getting Started opens the welcome in a preview too; Preferences only closes the panel.
 std::unique_ptr<QWidget> menuPanel(AppModel& model) {
-    return std::unique_ptr<QWidget>(VimbleApp::makePanel(
-        model, [] {}, [] {}));
+    auto showGuide = [&model] {
+        if (model.dependencies().presentWelcome) {
+            model.dependencies().presentWelcome(model);
+        }
+    };
+    return std::unique_ptr<QWidget>(VimbleApp::makePanel(model, std::move(showGuide), [] {}));
 }
 
 using Screen = Result<std::unique_ptr<QWidget>, PreviewExportFailure>;

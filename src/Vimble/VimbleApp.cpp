@@ -72,29 +72,40 @@ void VimbleApp::runSnapshotMode() {
 
 OrlinPanel* VimbleApp::makePanel(AppModel& model, std::function<void()> showGuide,
                                  std::function<void()> showPreferences) {
+    MenuViewServices services;
+    services.showGuide = std::move(showGuide);
+    services.showPreferences = std::move(showPreferences);
+    auto* menu = new MenuView(model, std::move(services));
+    // The footer's buttons close the panel first, as the menu's own controls do.
+    const QPointer<MenuView> view(menu);
     OrlinPanel::Options options;
     options.privacy = tr("Captures stay in the folder you choose");
     options.privacySymbol = QStringLiteral("folder");
-    options.showGuide = std::move(showGuide);
-    options.showPreferences = std::move(showPreferences);
+    options.showGuide = [view] {
+        if (view) {
+            view->showGuide();
+        }
+    };
+    options.showPreferences = [view] {
+        if (view) {
+            view->showPreferences();
+        }
+    };
     auto* panel = new OrlinPanel(VimbleLayout::brand(), model.statusText(),
                                  MenuView::panelStatus(model.status()), model.shortcuts().enabled(),
-                                 options, new MenuView(model));
+                                 options, menu);
     ShortcutSettings& shortcuts = model.shortcuts();
     connect(panel, &OrlinPanel::switchToggled, &shortcuts, &ShortcutSettings::setEnabled);
     connect(&shortcuts, &ShortcutSettings::enabledChanged, panel, &OrlinPanel::setOn);
+    connect(&model, &AppModel::statusChanged, panel, [panel, &model](AppStatus status) {
+        panel->setStatus(model.statusText(), MenuView::panelStatus(status));
+    });
     return panel;
 }
 
 void VimbleApp::showTray() {
-    auto showGuide = [this] {
-        m_model->shortcuts().setEditingAction(std::nullopt);
-        if (m_tray) {
-            m_tray->hide();
-        }
-        m_model->presentWelcome();
-    };
-    auto* panel = makePanel(*m_model, std::move(showGuide), [this] { presentPreferences(); });
+    auto* panel = makePanel(
+        *m_model, [this] { m_model->presentWelcome(); }, [this] { presentPreferences(); });
     m_panel = panel;
     Environment::setUpdateNotifier(panel, updateNotifier());
 
@@ -108,9 +119,6 @@ void VimbleApp::followStatus() {
     const AppStatus status = m_model->status();
     if (m_tray) {
         m_tray->setIcon(statusIcon(status));
-    }
-    if (m_panel != nullptr) {
-        m_panel->setStatus(m_model->statusText(), MenuView::panelStatus(status));
     }
 }
 

@@ -49,7 +49,8 @@ public:
     // The tray icon for a status: its symbol, at the tray's usual sizes.
     [[nodiscard]] static QIcon statusIcon(AppStatus status);
     // The menu panel over the model: the kit's header and footer around the app's menu, the
-    // header's switch tied to the shortcuts.
+    // header following the status, its switch tied to the shortcuts. The footer's two actions
+    // run once the panel has closed.
     [[nodiscard]] static OrlinPanel* makePanel(AppModel& model, std::function<void()> showGuide,
                                                std::function<void()> showPreferences);
 

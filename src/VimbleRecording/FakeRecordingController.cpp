@@ -40,6 +40,13 @@ void FakeRecordingController::addRecoveryFolder(const QUrl& folder) {
     }
 }
 
+void FakeRecordingController::setErrorMessage(std::optional<QString> message) {
+    if (m_errorMessage != message) {
+        m_errorMessage = std::move(message);
+        emit errorMessageChanged(m_errorMessage);
+    }
+}
+
 void FakeRecordingController::setSelectedMicrophoneID(std::optional<QString> id) {
     if (m_microphone != id) {
         m_microphone = std::move(id);

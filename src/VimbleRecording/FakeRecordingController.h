@@ -39,6 +39,8 @@ public:
     void fail(const RecordingFault& fault);
     void setElapsed(ContinuousDuration elapsed);
     void addRecoveryFolder(const QUrl& folder);
+    // Any sentence, as the controller would keep it after a failure.
+    void setErrorMessage(std::optional<QString> message);
     // Hands the machine an event of the current session, as the controller would.
     bool apply(RecordingEvent event);
 

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The menu panel of the real vimble in a private X session with a tray host: activation shows it
+# 368 wide; while an area recording runs (from its countdown of 3 on) it is taller by the recording
+# card, and back at its idle height once the movie is saved; Ctrl+Q in it quits in order.
+# Argument: the binary.
+set -euo pipefail
+if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
+    exec bash "$(dirname "$0")/../support/xsession-run" bash "$0" "$@"
+fi
+source "$(dirname "$0")/../tools/lib.bash"
+vimble=$tool
+export QT_QPA_PLATFORM=xcb
+app_id=app.orlin.vimble
+
+# wait_until SECONDS COMMAND...: polls the command until it succeeds, or fails after SECONDS.
+wait_until() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+# ends_within SECONDS PID: the process has ended by then; its status in ended_status.
+ends_within() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$2" 2>/dev/null; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+    ended_status=0
+    wait "$2" || ended_status=$?
+}
+# The panel's geometry as X, Y, WIDTH and HEIGHT: our one visible window 368 wide.
+panel_geometry() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        ((WIDTH == 368)) && return 0
+    done
+    return 1
+}
+panel_shown() { panel_geometry; }
+panel_gone() { ! panel_geometry; }
+panel_height() { panel_geometry && echo "$HEIGHT"; }
+# A second launch asks the running one to open its panel.
+activate() {
+    "$vimble" 2>/dev/null || true
+    wait_until 30 panel_shown
+}
+# A click away from the panel closes it (and goes nowhere else).
+close_panel() {
+    panel_geometry || return 0
+    xdotool mousemove --sync 1000 200 click 1
+    wait_until 10 panel_gone
+}
+# The panel keeps one height for a moment: it has taken the content's size.
+settled_height() {
+    local before
+    before=$(panel_height) || return 1
+    sleep 0.3
+    [[ "$(panel_height)" == "$before" ]] && echo "$before"
+}
+
+# The app saves into the account's home from the password database: the run gets the test's home
+# through a password file of its own, bound over the system's in a mount namespace, so that
+# nothing lands in a real home.
+if [[ $(id -u) != 0 ]] || ! unshare -m true 2>/dev/null; then
+    echo "skip: no mount namespace for a private home"
+    finish
+    exit 0
+fi
+awk -F: -v OFS=: -v home="$HOME" '$3 == 0 { $6 = home } { print }' /etc/passwd >"$home/passwd"
+shots=$HOME/Pictures/Screenshots
+mkdir -p "$XDG_CONFIG_HOME/orlin"
+printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"},"countdown":{"int":3}}\n' \
+    >"$XDG_CONFIG_HOME/orlin/$app_id.json"
+unshare -m sh -c 'mount --bind "$1" /etc/passwd && shift && exec "$@"' sh "$home/passwd" \
+    "$vimble" --live-e2e 2>"$home/menu.err" &
+app_pid=$!
+expect_status "starts" 0 wait_until 60 grep -q started "$home/menu.err"
+
+expect_status "activation shows the panel" 0 activate
+expect_status "368 wide" 0 panel_shown
+idle=$(wait_until 10 settled_height && settled_height)
+expect_status "the idle panel has a height" 0 test -n "$idle"
+expect_status "a click away closes it" 0 close_panel
+
+# An area recording: the picker, Return for the area mode, a drag, then the countdown of 3.
+movies() { find "$shots" -maxdepth 1 -name '*.mp4' 2>/dev/null; }
+recording_written() { find "$shots" -mindepth 2 -name '*.mp4' 2>/dev/null | grep -q .; }
+xdotool key ctrl+shift+5
+sleep 1.5
+xdotool key Return
+sleep 0.3
+xdotool mousemove 100 100 mousedown 1 mousemove 110 110 mousemove 500 400 mouseup 1
+expect_status "the panel opens during the recording" 0 activate
+taller() {
+    local height
+    height=$(settled_height) || return 1
+    ((height > idle))
+}
+expect_status "taller by the recording card" 0 wait_until 10 taller
+expect_status "the recording writes" 0 wait_until 30 recording_written
+expect_status "closed again" 0 close_panel
+# The same action stops the recording; the movie is then saved under its final name.
+xdotool key ctrl+shift+5
+one_movie() { [[ $(movies | wc -l) == 1 ]]; }
+expect_status "the movie is saved" 0 wait_until 60 one_movie
+expect_status "the panel opens after the recording" 0 activate
+back_to_idle() { [[ "$(settled_height)" == "$idle" ]]; }
+expect_status "back at its idle height" 0 wait_until 10 back_to_idle
+
+# Ctrl+Q in the open panel: the orderly quit.
+quit_from_panel() {
+    xdotool key ctrl+q
+    ends_within 2 "$app_pid"
+}
+expect_status "Ctrl+Q in the panel quits" 0 wait_until 30 quit_from_panel
+if kill -0 "$app_pid" 2>/dev/null; then
+    ended_status="still running"
+    kill -TERM "$app_pid"
+    wait "$app_pid" || true
+fi
+expect_output "exit 0" "0" echo "$ended_status"
+expect_output "asked from the panel" "1" grep -c "quit requested: menu" "$home/menu.err"
+expect_output "after the orderly shutdown" "1" grep -c "shutdown finished" "$home/menu.err"
+finish
