@@ -133,17 +133,10 @@ AnnotationEditor::AnnotationEditor(const CaptureArtifact& artifact, QImage image
             self->close();
         }
     };
-    AnnotationSurface* surface = view->surface();
     m_window->setPerformCommand(
-        [model = QPointer<AnnotationEditorModel>(m_model.get()),
-         surface = QPointer<AnnotationSurface>(surface)](const QKeyEvent& event, bool perform) {
-            if (!model) {
-                return false;
-            }
-            const bool typing =
-                surface && surface->textField() != nullptr && surface->textField()->hasFocus();
-            return handleKey(*model, editorKey(event, typing), perform);
-        });
+        keyCommands(m_model.get(), [surface = QPointer<AnnotationSurface>(view->surface())] {
+            return surface && surface->textField() != nullptr && surface->textField()->hasFocus();
+        }));
     m_window->shouldClose = [self] { return !self || !self->isSaving(); };
     connect(m_window.get(), &AnnotationWindow::closed, this, &AnnotationEditor::tearDown);
     place();

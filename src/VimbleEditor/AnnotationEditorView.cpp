@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -47,6 +48,15 @@ QPushButton* textButton(const QString& title, const QString& help, QWidget* pare
     button->setToolTip(help);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+// "1,280 × 720 px": the draft's whole pixels in the locale's digits. The readout takes the
+// toolbar's locale, which is the user's unless one is set on it.
+QString cropSize(const QRectF& draft, const QLocale& locale) {
+    const QRectF size = draft.normalized();
+    return QStringLiteral("%1 × %2 px")
+        .arg(locale.toString(qlonglong(std::llround(size.width()))),
+             locale.toString(qlonglong(std::llround(size.height()))));
 }
 
 } // namespace
@@ -205,11 +215,11 @@ QList<ColorSwatch*> AnnotationEditorToolbar::swatchButtons() const {
     return m_swatches->findChildren<ColorSwatch*>();
 }
 
-QString AnnotationEditorToolbar::cropSize(const QRectF& draft, const QLocale& locale) {
-    const QRectF size = draft.normalized();
-    return QStringLiteral("%1 × %2 px")
-        .arg(locale.toString(qlonglong(std::llround(size.width()))),
-             locale.toString(qlonglong(std::llround(size.height()))));
+void AnnotationEditorToolbar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        refresh();
+    }
 }
 
 void AnnotationEditorToolbar::refresh() {
@@ -229,7 +239,7 @@ void AnnotationEditorToolbar::refresh() {
     }
     m_readout->setVisible(readout);
     if (readout) {
-        const QString size = cropSize(*m_model.cropDraft());
+        const QString size = cropSize(*m_model.cropDraft(), locale());
         m_readout->setText(size);
         m_readout->setAccessibleName(tr("Crop") + QStringLiteral(": ") + size);
     }

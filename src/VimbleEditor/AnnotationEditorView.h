@@ -3,8 +3,6 @@
 #include "VimbleCore/AnnotationMark.h"
 
 #include <QAbstractButton>
-#include <QLocale>
-#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -30,10 +28,6 @@ public:
     AnnotationEditorToolbar(AnnotationEditorModel& model, std::function<void()> save,
                             std::function<void()> cancel, QWidget* parent = nullptr);
 
-    // "1,280 × 720 px": the draft's whole pixels in the locale's digits.
-    [[nodiscard]] static QString cropSize(const QRectF& draft,
-                                          const QLocale& locale = QLocale::system());
-
     [[nodiscard]] AnnotationToolPicker* picker() const { return m_picker; }
     [[nodiscard]] QToolButton* cropButton() const { return m_crop; }
     [[nodiscard]] QWidget* swatches() const { return m_swatches; }
@@ -48,6 +42,9 @@ public:
     [[nodiscard]] QPushButton* applyCropButton() const { return m_applyCrop; }
 
     void refresh();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     AnnotationEditorModel& m_model;

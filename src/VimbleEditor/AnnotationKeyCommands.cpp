@@ -140,4 +140,15 @@ bool handleKey(AnnotationEditorModel& model, const EditorKey& key, bool perform)
     return false;
 }
 
+std::function<bool(const QKeyEvent&, bool)> keyCommands(QPointer<AnnotationEditorModel> model,
+                                                        std::function<bool()> typing) {
+    return [model = std::move(model), typing = std::move(typing)](const QKeyEvent& event,
+                                                                  bool perform) {
+        if (!model) {
+            return false;
+        }
+        return handleKey(*model, editorKey(event, typing && typing()), perform);
+    };
+}
+
 } // namespace vimble

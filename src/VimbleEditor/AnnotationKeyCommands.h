@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QKeyEvent;
 
@@ -39,5 +41,10 @@ struct EditorKey {
 // The editor's single keys and Command shortcuts: true when the key was handled (consumed), false
 // when it must go on to the window's normal handling. With perform false it only answers.
 bool handleKey(AnnotationEditorModel& model, const EditorKey& key, bool perform = true);
+
+// The editor window's hook over a model it does not own: the model's answer while it lives, and
+// false (the key goes on) once it is gone. typing says whether a text field has the keyboard.
+[[nodiscard]] std::function<bool(const QKeyEvent& event, bool perform)>
+keyCommands(QPointer<AnnotationEditorModel> model, std::function<bool()> typing);
 
 } // namespace vimble

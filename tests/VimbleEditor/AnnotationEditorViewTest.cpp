@@ -96,12 +96,25 @@ TEST_P(ToolbarStateTest, ShowsWhatTheModelSays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolbarStateTest, testing::ValuesIn(kToolbarCases), test::caseName);
 
-TEST(AnnotationEditorToolbarTest, TheCropSizeReadsInTheLocalesDigits) {
-    const QRectF draft(0, 0, 1280, 720);
-    EXPECT_EQ(AnnotationEditorToolbar::cropSize(draft, QLocale(QStringLiteral("en_US"))),
-              QStringLiteral("1,280 × 720 px"));
-    EXPECT_EQ(AnnotationEditorToolbar::cropSize(draft, QLocale(QStringLiteral("de_DE"))),
-              QStringLiteral("1.280 × 720 px"));
+TEST(AnnotationEditorToolbarTest, TheCropReadoutShowsTheDraftInTheLocalesDigits) {
+    test::Editor editor(1600, 900, 1);
+    AnnotationEditorToolbar toolbar(editor.model, {}, {});
+    toolbar.setLocale(QLocale(QStringLiteral("en_US")));
+    editor.model.beginCrop();
+    editor.model.setCropDraft(QRectF(100, 50, 1280, 720));
+    const QLabel* readout = toolbar.readout();
+    EXPECT_EQ(readout->text(), QStringLiteral("1,280 × 720 px"));
+    EXPECT_EQ(readout->accessibleName(), QStringLiteral("Crop: 1,280 × 720 px"));
+
+    toolbar.setLocale(QLocale(QStringLiteral("de_DE")));
+    EXPECT_EQ(readout->text(), QStringLiteral("1.280 × 720 px"));
+    EXPECT_EQ(readout->accessibleName(), QStringLiteral("Crop: 1.280 × 720 px"));
+
+    // It follows the draft while its handles are dragged: a draft drawn right to left, in whole
+    // pixels.
+    editor.model.setCropDraft(QRectF(1500, 800, -1000.4, -99.6));
+    EXPECT_EQ(readout->text(), QStringLiteral("1.000 × 100 px"));
+    EXPECT_EQ(readout->accessibleName(), QStringLiteral("Crop: 1.000 × 100 px"));
 }
 
 TEST(AnnotationEditorToolbarTest, SwatchesRingTheCurrentColourAndAClickOnItChangesNothing) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace vimble {
 namespace {
 
@@ -39,6 +41,8 @@ const KeyCase kKeyCases[] = {
     {"alt z is not handled", State::plain, Qt::Key_Z, Qt::AltModifier, "z", false, 0, 0, 1, B,
      false, false},
     {"super s is not handled", State::plain, Qt::Key_S, Qt::MetaModifier, "s", false, 0, 0, 1, B,
+     false, false},
+    {"shift a is not handled", State::plain, Qt::Key_A, Qt::ShiftModifier, "A", false, 0, 0, 1, B,
      false, false},
     {"ctrl q is not handled", State::plain, Qt::Key_Q, ctrl, "q", false, 0, 0, 1, B, false, false},
     {"ctrl s saves", State::plain, Qt::Key_S, ctrl, "s", true, 1, 0, 1, B, false, false},
@@ -76,6 +80,8 @@ const KeyCase kKeyCases[] = {
      AnnotationTool::text, false, false},
     {"c begins a crop", State::plain, Qt::Key_C, none, "c", true, 0, 0, 1, B, true, false},
     {"a plain key while typing is the field's", State::typing, Qt::Key_B, none, "b", false, 0, 0, 1,
+     B, false, false},
+    {"escape while typing is the field's", State::typing, Qt::Key_Escape, none, "", false, 0, 0, 1,
      B, false, false},
     {"a shortcut while saving is swallowed", State::saving, Qt::Key_W, ctrl, "w", true, 0, 0, 1, B,
      false, false},
@@ -116,11 +122,11 @@ TEST_P(HandleKeyTest, DecidesAndActsAsTheCommandTableSays) {
         break;
     }
     const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, QString::fromUtf8(c.text));
-    const EditorKey key = editorKey(event, c.state == State::typing);
+    const auto commands = keyCommands(&model, [&c] { return c.state == State::typing; });
 
-    EXPECT_EQ(handleKey(model, key, false), c.handled) << "asked first";
+    EXPECT_EQ(commands(event, false), c.handled) << "asked first";
     EXPECT_EQ(saves + cancels, 0);
-    EXPECT_EQ(handleKey(model, key), c.handled);
+    EXPECT_EQ(commands(event, true), c.handled);
     EXPECT_EQ(saves, c.saves);
     EXPECT_EQ(cancels, c.cancels);
     EXPECT_EQ(model.document().marks().size(), c.marks);
@@ -130,6 +136,23 @@ TEST_P(HandleKeyTest, DecidesAndActsAsTheCommandTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HandleKeyTest, testing::ValuesIn(kKeyCases), test::caseName);
+
+TEST(KeyCommandsTest, AWindowWhoseModelIsGonePassesEveryKeyOn) {
+    InMemoryUserDefaults defaults;
+    auto model = std::make_unique<AnnotationEditorModel>(test::filledImage(40, 30),
+                                                         test::artifactWithScale(1), defaults);
+    model->setSaving(true);
+    const auto commands = keyCommands(model.get(), [] { return false; });
+    const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    const QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("s"));
+    const QKeyEvent letter(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    ASSERT_TRUE(commands(letter, false)) << "a saving model swallows every key";
+    model.reset();
+    for (const QKeyEvent* event : {&escape, &save, &letter}) {
+        EXPECT_FALSE(commands(*event, false));
+        EXPECT_FALSE(commands(*event, true));
+    }
+}
 
 } // namespace
 } // namespace vimble
