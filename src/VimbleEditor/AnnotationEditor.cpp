@@ -32,6 +32,8 @@ QHash<QUuid, AnnotationEditor*>& registry() {
 }
 
 void bringForward(AnnotationWindow& window) {
+    // A minimised window is brought back too: raising alone would leave it in the task bar.
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
     window.activateWindow();

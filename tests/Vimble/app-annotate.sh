@@ -175,6 +175,12 @@ stamp() { echo "$(inode) $(sha256sum <"$capture")"; }
 stamp_before=$(stamp)
 xdotool mousemove --sync "$annotate_x" "$annotate_y" click 1
 expect_status "Annotate opens a fresh editor" 0 wait_until 30 editor_window
+# Annotate on a capture whose editor is open, minimised, only brings that window back.
+fresh=$(editor_window | head -1)
+xdotool windowminimize --sync "$fresh"
+xdotool mousemove --sync "$annotate_x" "$annotate_y" click 1
+one_editor_back() { [[ "$(editor_window)" == "$fresh" ]]; }
+expect_status "Annotate again brings that window back" 0 wait_until 30 one_editor_back
 expect_status "the editor has the keyboard again" 0 wait_until 30 editor_active
 xdotool key Escape
 expect_status "Escape closes it" 0 wait_until 30 editor_gone

@@ -113,16 +113,101 @@ TEST(AnnotationEditorTest, OneWindowPerCaptureAndNoneForAMovieOrAnUnreadableFile
     AnnotationEditor::open(movie, capture.store, nullptr, {}, capture.defaults);
     EXPECT_EQ(AnnotationEditor::editorFor(movie.id()), nullptr);
 
-    Capture linked;
-    QFile::remove(linked.path);
-    ASSERT_TRUE(QFile::link(capture.path, linked.path));
-    EXPECT_EQ(linked.open(), nullptr);
-
     editor->close();
     EXPECT_TRUE(closed(capture.artifact.id()));
     // After a close, a fresh one.
     EXPECT_NE(capture.open(), nullptr);
     AnnotationEditor::editorFor(capture.artifact.id())->close();
+}
+
+// What can become of a capture between its card and Annotate.
+enum class Damage { removed, truncated, emptied, folder, symbolicLink, movieInside };
+
+struct DamageCase {
+    const char* name;
+    Damage damage;
+};
+
+class DamagedCaptureTest : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedCaptureTest, AnnotateOnlyBeeps) {
+    Capture capture;
+    QFile file(capture.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const auto replace = [&](const QByteArray& content) {
+        QFile::remove(capture.path);
+        QFile written(capture.path);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(content);
+    };
+    switch (GetParam().damage) {
+    case Damage::removed:
+        ASSERT_TRUE(QFile::remove(capture.path));
+        break;
+    case Damage::truncated:
+        replace(bytes.left(bytes.size() / 2));
+        break;
+    case Damage::emptied:
+        replace({});
+        break;
+    case Damage::folder:
+        ASSERT_TRUE(QFile::remove(capture.path));
+        ASSERT_TRUE(QDir().mkdir(capture.path));
+        break;
+    case Damage::symbolicLink: {
+        const QString elsewhere = capture.folder + QStringLiteral("/elsewhere.png");
+        ASSERT_TRUE(QFile::rename(capture.path, elsewhere));
+        ASSERT_TRUE(QFile::link(elsewhere, capture.path));
+        break;
+    }
+    case Damage::movieInside:
+        replace(QByteArray("\0\0\0\x18"
+                           "ftypmp42\0\0\0\0mp42isom",
+                           24) +
+                QByteArray(4096, '\0'));
+        break;
+    }
+    EXPECT_EQ(capture.open(), nullptr);
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(qobject_cast<const AnnotationWindow*>(window) != nullptr &&
+                     window->isVisible());
+    }
+}
+
+const DamageCase kDamageCases[] = {
+    {"removed", Damage::removed},
+    {"truncated", Damage::truncated},
+    {"emptied", Damage::emptied},
+    {"a folder in its place", Damage::folder},
+    {"a symbolic link in its place", Damage::symbolicLink},
+    {"a movie under its name", Damage::movieInside},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedCaptureTest, testing::ValuesIn(kDamageCases),
+                         test::caseName);
+
+struct FolderLease final : FileAccessLease {
+    [[nodiscard]] QUrl url() const override { return {}; }
+};
+
+TEST(AnnotationEditorTest, AnnotateAgainBringsTheOpenWindowBackAndClosingLetsGoOfTheLease) {
+    Capture capture;
+    auto lease = std::make_shared<const FolderLease>();
+    const std::weak_ptr<const FolderLease> held = lease;
+    AnnotationEditor::open(capture.artifact, capture.store, std::move(lease), {}, capture.defaults);
+    AnnotationEditor* editor = AnnotationEditor::editorFor(capture.artifact.id());
+    ASSERT_NE(editor, nullptr);
+    editor->window().showMinimized();
+    ASSERT_TRUE(editor->window().isMinimized());
+    EXPECT_EQ(capture.open(), editor);
+    EXPECT_FALSE(editor->window().isMinimized());
+    EXPECT_TRUE(editor->window().isVisible());
+
+    EXPECT_FALSE(held.expired());
+    editor->close();
+    EXPECT_TRUE(closed(capture.artifact.id()));
+    EXPECT_TRUE(held.expired());
 }
 
 TEST(AnnotationEditorTest, SavingNothingClosesWithoutTouchingTheFile) {
@@ -164,6 +249,23 @@ TEST(AnnotationEditorTest, AFailedSaveKeepsTheFileSaysSoAndARetrySucceeds) {
     const QImage written(capture.path);
     EXPECT_EQ(written.size(), QSize(400, 300));
     EXPECT_EQ(QColor(written.pixel(20, 80)).red(), 255);
+}
+
+TEST(AnnotationEditorTest, AFileGoneWhileEditingIsNotWrittenAgainAndTheWindowSaysSo) {
+    Capture capture;
+    AnnotationEditor* editor = capture.open();
+    Capture::mark(*editor);
+    ASSERT_TRUE(QFile::remove(capture.path));
+    editor->save();
+    ASSERT_TRUE(test::waitUntil([&] { return !editor->isSaving(); }));
+    EXPECT_EQ(editor->model().errorMessage(),
+              std::optional<QString>(QStringLiteral(
+                  "Could not save the annotations. The original file is unchanged.")));
+    EXPECT_FALSE(QFileInfo::exists(capture.path));
+    EXPECT_TRUE(capture.saved.empty());
+    EXPECT_EQ(AnnotationEditor::editorFor(capture.artifact.id()), editor);
+    editor->close();
+    EXPECT_TRUE(closed(capture.artifact.id()));
 }
 
 TEST(AnnotationEditorTest, ACropSavesTheCroppedSize) {
