@@ -60,6 +60,17 @@ QSize editorSize() {
                  height ? static_cast<int>(std::clamp<qint64>(*height, 420, 1200)) : 640);
 }
 
+CaptureShortcut actionRowShortcut() {
+    if (OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-shortcut-none"))) {
+        return CaptureShortcut::none();
+    }
+    if (OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-shortcut-long"))) {
+        // Space with every modifier: the widest caps a row can show.
+        return {49, CaptureShortcut::allModifiers};
+    }
+    return {20, CaptureShortcut::shiftKey | CaptureShortcut::commandKey};
+}
+
 int shelfCount() {
     const auto count = integerOption("--snapshot-count");
     return count ? static_cast<int>(std::clamp<qint64>(*count, 1, 5)) : 3;

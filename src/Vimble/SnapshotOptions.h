@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VimbleCore/CaptureShortcut.h"
+
 #include <QPointF>
 #include <QSize>
 #include <QString>
@@ -29,6 +31,10 @@ namespace SnapshotOptions {
 [[nodiscard]] QString selectionMode();
 // "--snapshot-backdrop": "sample", "white" or "black", anything else "sample".
 [[nodiscard]] QString backdrop();
+// The action row's shortcut: none with "--snapshot-shortcut-none" (also beside
+// "--snapshot-shortcut-long"), all four modifiers and Space with "--snapshot-shortcut-long",
+// else the screen capture's default.
+[[nodiscard]] CaptureShortcut actionRowShortcut();
 // "--snapshot-welcome-height" when it reads.
 [[nodiscard]] std::optional<double> welcomeHeight();
 

@@ -1,5 +1,7 @@
 #include "Vimble/SnapshotSamples.h"
 
+#include "Vimble/CaptureShortcutButton.h"
+
 #include "CaptureInfrastructure/AnnotationPixelation.h"
 #include "OrlinUI/Environment.h"
 #include "OrlinUI/OrlinSnapshot.h"
@@ -191,6 +193,13 @@ Result<SampleEditor, PreviewExportFailure> sampleEditorModel() {
         }
     }
     return sample;
+}
+
+std::unique_ptr<CaptureShortcutButton> sampleShortcutButton(CaptureShortcut shortcut) {
+    return std::make_unique<CaptureShortcutButton>(
+        shortcut, CaptureShortcutButton::tr("Capture screen"),
+        OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-shortcut-editing")),
+        OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-shortcut-conflict")), false, [] {});
 }
 
 } // namespace vimble::SnapshotSamples

@@ -4,6 +4,7 @@
 #include "Vimble/PreviewExporter.h"
 
 #include "OrlinUI/ColorScheme.h"
+#include "VimbleCore/CaptureShortcut.h"
 #include "VimbleCore/Result.h"
 
 #include <QImage>
@@ -16,6 +17,7 @@ class QPainter;
 namespace vimble {
 
 class AnnotationEditorModel;
+class CaptureShortcutButton;
 class ShelfCardView;
 class UserDefaults;
 
@@ -52,6 +54,11 @@ private:
 // does anything.
 [[nodiscard]] std::unique_ptr<QWidget> sampleWelcomeView();
 [[nodiscard]] GuidedWelcomeInputs sampleWelcomeInputs();
+
+// The key caps of the sample action row "Capture screen" for the shortcut: editing with
+// "--snapshot-shortcut-editing", in conflict with "--snapshot-shortcut-conflict", never disabled;
+// a click does nothing.
+[[nodiscard]] std::unique_ptr<CaptureShortcutButton> sampleShortcutButton(CaptureShortcut shortcut);
 
 // The editor's model with its throw-away defaults, which must outlive it.
 struct SampleEditor {

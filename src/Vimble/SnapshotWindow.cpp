@@ -1,12 +1,15 @@
 #include "Vimble/SnapshotWindow.h"
 
 #include "Vimble/AppModel.h"
+#include "Vimble/CaptureActionRow.h"
 #include "Vimble/CaptureSessionControl.h"
+#include "Vimble/CaptureShortcutButton.h"
 #include "Vimble/PreviewExporter.h"
 #include "Vimble/SnapshotOptions.h"
 #include "Vimble/SnapshotSamples.h"
 #include "Vimble/VimbleApp.h"
 
+#include "OrlinUI/Cards.h"
 #include "OrlinUI/Environment.h"
 #include "OrlinUI/OrlinPanel.h"
 #include "OrlinUI/OrlinSnapshot.h"
@@ -103,6 +106,20 @@ std::unique_ptr<QWidget> menuPanel(AppModel& model) {
     return std::unique_ptr<QWidget>(VimbleApp::makePanel(model, std::move(showGuide), [] {}));
 }
 
+constexpr int actionRowWidth = 336;
+constexpr int actionRowPadding = 8;
+
+// One row of the menu's action card, under the pointer, with the sample key caps.
+QWidget* sampleActionRow() {
+    auto* card = new PanelCard(8);
+    card->setFixedWidth(actionRowWidth);
+    auto keys = SnapshotSamples::sampleShortcutButton(SnapshotOptions::actionRowShortcut());
+    card->addWidget(new CaptureActionRow(
+        CaptureActionRow::tr("Capture screen"), QStringLiteral("menubar.dock.rectangle"), false,
+        true, [] {}, keys.release()));
+    return card;
+}
+
 using Screen = Result<std::unique_ptr<QWidget>, PreviewExportFailure>;
 
 // The first screen whose option is given, in the driver's order; the menu panel otherwise.
@@ -123,6 +140,11 @@ Screen exportedScreen(AppModel& model, bool& windowed, QSize& windowSize) {
     if (has("--snapshot-shortcut")) {
         return std::unique_ptr<QWidget>(std::make_unique<ShortcutEditor>(
             VimbleLayout::brand(), CaptureAction::screen, model.shortcuts()));
+    }
+    if (has("--snapshot-action-row")) {
+        return std::unique_ptr<QWidget>(
+            std::make_unique<Frame>(sampleActionRow(), actionRowWidth + 2 * actionRowPadding,
+                                    std::nullopt, actionRowPadding));
     }
     if (has("--snapshot-editor")) {
         auto sample = SnapshotSamples::sampleEditorModel();

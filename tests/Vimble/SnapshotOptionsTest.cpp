@@ -137,5 +137,35 @@ const OptionCase optionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SnapshotOptionValues, testing::ValuesIn(optionCases),
                          test::caseName);
 
+struct ActionRowShortcutCase {
+    const char* name;
+    QList<QByteArray> arguments;
+    CaptureShortcut shortcut;
+};
+
+class ActionRowShortcut : public testing::TestWithParam<ActionRowShortcutCase> {
+protected:
+    void TearDown() override { OrlinSnapshot::setLaunchArguments({}); }
+};
+
+TEST_P(ActionRowShortcut, NoneWinsOverLong) {
+    QList<QByteArray> arguments{"vimble", "--snapshot-action-row"};
+    arguments << GetParam().arguments;
+    OrlinSnapshot::setLaunchArguments(arguments);
+    EXPECT_EQ(SnapshotOptions::actionRowShortcut(), GetParam().shortcut);
+}
+
+const ActionRowShortcutCase actionRowCases[] = {
+    {"the screen capture's keys", {}, CaptureShortcut(20, 0x300)},
+    {"long", {"--snapshot-shortcut-long"}, CaptureShortcut(49, 0x1B00)},
+    {"none", {"--snapshot-shortcut-none"}, CaptureShortcut::none()},
+    {"none beside long",
+     {"--snapshot-shortcut-long", "--snapshot-shortcut-none"},
+     CaptureShortcut::none()},
+    {"only exact flags count", {"--snapshot-shortcut-nonex"}, CaptureShortcut(20, 0x300)},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ActionRowShortcut, testing::ValuesIn(actionRowCases),
+                         test::caseName);
+
 } // namespace
 } // namespace vimble

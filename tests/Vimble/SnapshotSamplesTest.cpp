@@ -1,5 +1,7 @@
 #include "Vimble/SnapshotSamples.h"
 
+#include "Vimble/CaptureShortcutButton.h"
+
 #include "OrlinUI/OrlinSnapshot.h"
 #include "VimbleEditor/AnnotationEditorModel.h"
 #include "VimbleShelf/ShelfCardView.h"
@@ -163,6 +165,58 @@ const WelcomeCase welcomeCases[] = {
      {}},
 };
 INSTANTIATE_TEST_SUITE_P(Options, WelcomeSample, testing::ValuesIn(welcomeCases), test::caseName);
+
+struct ShortcutButtonCase {
+    const char* name;
+    std::vector<const char*> options;
+    CaptureShortcut shortcut;
+    bool editing;
+    bool conflict;
+    const char* keys;
+};
+
+class ShortcutButtonSample : public testing::TestWithParam<ShortcutButtonCase> {
+protected:
+    void TearDown() override { useArguments({}); }
+};
+
+TEST_P(ShortcutButtonSample, StateFollowsItsOptions) {
+    const ShortcutButtonCase& c = GetParam();
+    useArguments(c.options);
+    const auto button = SnapshotSamples::sampleShortcutButton(c.shortcut);
+    EXPECT_EQ(button->isEditing(), c.editing);
+    EXPECT_EQ(button->hasConflict(), c.conflict);
+    EXPECT_EQ(button->keysText(), c.keys);
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Capture screen"));
+    EXPECT_TRUE(button->isEnabled());
+    button->click();
+}
+
+const ShortcutButtonCase shortcutButtonCases[] = {
+    {"plain", {}, CaptureShortcut(20, 0x300), false, false, "Ctrl Shift 3"},
+    {"long", {}, CaptureShortcut(49, 0x1B00), false, false, "Ctrl Alt Shift Super Space"},
+    {"none", {}, CaptureShortcut::none(), false, false, "No shortcut"},
+    {"editing",
+     {"--snapshot-shortcut-editing"},
+     CaptureShortcut(20, 0x300),
+     true,
+     false,
+     "Ctrl Shift 3"},
+    {"conflict",
+     {"--snapshot-shortcut-conflict"},
+     CaptureShortcut(20, 0x300),
+     false,
+     true,
+     "Ctrl Shift 3"},
+    {"both",
+     {"--snapshot-shortcut-editing", "--snapshot-shortcut-conflict"},
+     CaptureShortcut(20, 0x300),
+     true,
+     true,
+     "Ctrl Shift 3"},
+};
+INSTANTIATE_TEST_SUITE_P(Options, ShortcutButtonSample, testing::ValuesIn(shortcutButtonCases),
+                         test::caseName);
 
 TEST(ShelfPreviewTest, IsAsLargeAsTheLiveShelfAndNamesItsCardsInOrder) {
     for (const auto& [count, height] : {std::pair{1, 128}, {3, 368}, {5, 608}}) {

@@ -32,6 +32,7 @@ declare -A sizes=(
     [shelf-1-light.png]="192 128" [shelf-3-light.png]="192 368" [shelf-5-dark.png]="192 608"
     [editor-light.png]="984 640" [editor-1600-dark.png]="1600 640"
     [selection-area-black-light.png]="800 500" [welcome-short-dark.png]="560 420"
+    [action-row-none-light.png]="352 76" [action-row-editing-dark.png]="352 76"
 )
 while read -r path width height colours; do
     name=$(basename "$path")
