@@ -122,7 +122,6 @@ MenuView::MenuView(AppModel& model, MenuViewServices services, QWidget* parent)
                 &MenuView::refresh);
     }
     refresh();
-    m_built = true;
 }
 
 MenuView::~MenuView() {
@@ -273,16 +272,18 @@ void MenuView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_shown = false;
     if (!event->spontaneous()) {
+        // The window may be hiding because it is being destroyed: what the end of editing
+        // changes is rebuilt when the panel shows again.
+        m_hiding = true;
         panelClosed();
+        m_hiding = false;
     }
 }
 
 // Following the model.
 
 bool MenuView::rebuilds() const {
-    // A hidden view builds no widgets, for it may be hidden because its window is being
-    // destroyed; it catches up when shown.
-    return m_shown || !m_built;
+    return !m_hiding;
 }
 
 void MenuView::refresh() {

@@ -127,7 +127,7 @@ private:
     QPointer<ShortcutEditorPopup> m_popover;
     // Between the panel's showing and hiding.
     bool m_shown = false;
-    bool m_built = false;
+    bool m_hiding = false;
     bool m_refreshing = false;
     bool m_refreshAgain = false;
 };

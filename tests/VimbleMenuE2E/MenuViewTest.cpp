@@ -678,5 +678,22 @@ TEST(MenuKeys, InTheTrayPopupClicksMoveTheEditorOrEndIt) {
     EXPECT_TRUE(menu.services.backend->isEnabled());
 }
 
+TEST(MenuPanel, AWindowDestroyedDuringAnEditEndsIt) {
+    MenuFixture menu;
+    menu.model->start();
+    auto panel = std::unique_ptr<OrlinPanel>(VimbleApp::makePanel(
+        *menu.model, [] {}, [] {}));
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    auto* view = qobject_cast<MenuView*>(panel->content());
+    ASSERT_NE(view, nullptr);
+    static_cast<QAbstractButton*>(view->row(Row::area)->trailing())->click();
+    ASSERT_EQ(menu.model->shortcuts().editingAction(), CaptureAction::area);
+    // Hidden by its own destruction, the menu must not build rows into a window that is going.
+    panel.reset();
+    EXPECT_EQ(menu.model->shortcuts().editingAction(), std::nullopt);
+    EXPECT_TRUE(menu.services.backend->isEnabled());
+}
+
 } // namespace
 } // namespace vimble
