@@ -8,6 +8,7 @@
 #include "OrlinUI/PlatformColors.h"
 #include "OrlinUI/Symbols.h"
 #include "Platform/Async/ThreadPool.h"
+#include "Platform/Log/Log.h"
 #include "VimblePlatform/VimbleLayout.h"
 #include "VimbleShelf/ShelfButton.h"
 
@@ -304,6 +305,12 @@ void ShelfCardView::paintEvent(QPaintEvent*) {
         painter.drawEllipse(circle);
         Symbols::paint(painter, circle.adjusted(margin, margin, -margin, -margin),
                        QStringLiteral("video.fill"), Qt::white);
+    }
+    if (!m_painted) {
+        m_painted = true;
+        // bench/capture-latency measures from the key press to this line.
+        qCDebug(lcTiming).nospace()
+            << "shelf card first paint at " << monotonicNanoseconds() << " ns";
     }
 }
 

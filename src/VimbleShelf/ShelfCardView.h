@@ -82,6 +82,7 @@ private:
     bool m_hovering = false;
     bool m_focused = false;
     bool m_translucent = true;
+    bool m_painted = false;
 };
 
 } // namespace vimble

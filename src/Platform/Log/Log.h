@@ -17,8 +17,15 @@ VIMBLE_DECLARE_LOG_CATEGORY(lcApp)
 VIMBLE_DECLARE_LOG_CATEGORY(lcLogin)
 VIMBLE_DECLARE_LOG_CATEGORY(lcRecording)
 VIMBLE_DECLARE_LOG_CATEGORY(lcUpdates)
+// Timing marks for the benchmarks; debug only, and off unless QT_LOGGING_RULES turns it on
+// ("app.orlin.vimble.timing.debug=true").
+VIMBLE_DECLARE_LOG_CATEGORY(lcTiming)
 
 namespace vimble {
+
+// CLOCK_MONOTONIC in nanoseconds: the clock other processes stamp with, so that a timing mark can
+// be set against theirs.
+[[nodiscard]] qint64 monotonicNanoseconds();
 
 // A value that must stay out of the log (paths, file names, device names, user text): it is
 // written as "<private>". Wrap it with logPrivate(); everything not wrapped is public.

@@ -1,5 +1,6 @@
 #include "Platform/Log/Log.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QUrl>
 
@@ -54,6 +55,23 @@ TEST_F(LogTest, SharedCategoriesCarryTheAppPrefix) {
                          << "timeout";
     EXPECT_EQ(captured.category, "app.orlin.vimble.updates");
     EXPECT_EQ(captured.message, "Update check failed: timeout");
+}
+
+TEST_F(LogTest, TimingMarksAreSilentUntilTheRulesAskForThem) {
+    qCDebug(lcTiming) << "first paint";
+    EXPECT_TRUE(captured.message.isEmpty()) << "every card paint would otherwise write a line";
+
+    QLoggingCategory::setFilterRules(QStringLiteral("app.orlin.vimble.timing.debug=true"));
+    const qint64 before = monotonicNanoseconds();
+    qCDebug(lcTiming).nospace() << "first paint at " << monotonicNanoseconds() << " ns";
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(captured.category, "app.orlin.vimble.timing");
+    const qint64 stamp = captured.message.section(QLatin1Char(' '), 3, 3).toLongLong();
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, monotonicNanoseconds());
+
+    qCDebug(lcTiming) << "again";
+    EXPECT_NE(captured.message, "again");
 }
 
 } // namespace
