@@ -78,12 +78,19 @@ AnnotationEditor* AnnotationEditor::editorFor(const ArtifactID& id) {
 }
 
 QCoro::Task<> AnnotationEditor::finishRunningSaves() {
-    std::vector<TaskHandle<>> running;
-    for (AnnotationEditor* editor : std::as_const(registry())) {
-        running.push_back(editor->m_saving);
-    }
-    for (const TaskHandle<>& save : running) {
-        co_await save.finished();
+    // A save may start while another is awaited: look again after each until none runs.
+    for (;;) {
+        std::optional<TaskHandle<>> running;
+        for (AnnotationEditor* editor : std::as_const(registry())) {
+            if (!editor->m_saving.isFinished()) {
+                running = editor->m_saving;
+                break;
+            }
+        }
+        if (!running) {
+            co_return;
+        }
+        co_await running->finished();
     }
 }
 

@@ -42,8 +42,9 @@ public:
                      UserDefaults& defaults);
     // The open editor of a capture, if any.
     [[nodiscard]] static AnnotationEditor* editorFor(const ArtifactID& id);
-    // Waits for the saves running in any editor (for quitting: a save is one render, one encode
-    // and one rename, and its marks would be lost if the process ended first).
+    // Waits until no editor is saving, saves started meanwhile included (for quitting: a save is
+    // one render, one encode and one rename, and its marks would be lost if the process ended
+    // first).
     [[nodiscard]] static QCoro::Task<> finishRunningSaves();
 
     // The window's first size: the image at a fit factor plus room for the bars, in multiples of

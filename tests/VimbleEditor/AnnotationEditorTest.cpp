@@ -72,8 +72,8 @@ struct Capture {
     InMemoryUserDefaults defaults;
     std::vector<CaptureArtifact> saved;
 
-    Capture() {
-        QImage image(400, 300, QImage::Format_RGB32);
+    explicit Capture(QSize size = {400, 300}) {
+        QImage image(size, QImage::Format_RGB32);
         image.fill(QColor(40, 120, 200));
         EXPECT_TRUE(image.save(path, "PNG"));
     }
@@ -287,6 +287,24 @@ TEST(AnnotationEditorTest, QuittingCanWaitForARunningSave) {
     ASSERT_TRUE(editor->isSaving());
     waitBlocking(AnnotationEditor::finishRunningSaves());
     EXPECT_EQ(capture.saved.size(), 1u);
+}
+
+TEST(AnnotationEditorTest, QuittingAlsoWaitsForASaveStartedMeanwhile) {
+    Capture quick;
+    // Large enough that its encoding outlasts the first save by far.
+    Capture slow(QSize(3000, 2000));
+    AnnotationEditor* first = quick.open();
+    AnnotationEditor* second = slow.open();
+    Capture::mark(*first);
+    Capture::mark(*second);
+    first->save();
+    TaskHandle<> quitting =
+        startTask([]() -> QCoro::Task<> { co_await AnnotationEditor::finishRunningSaves(); });
+    ASSERT_FALSE(quitting.isFinished());
+    second->save();
+    waitBlocking(quitting.finished());
+    EXPECT_EQ(quick.saved.size(), 1u);
+    EXPECT_EQ(slow.saved.size(), 1u);
 }
 
 TEST(AnnotationEditorTest, KeysGoToTheCommandsBeforeShortcuts) {
