@@ -1,5 +1,6 @@
 #include "VimbleEditor/AnnotationEditorView.h"
 #include "VimbleEditor/AnnotationToolPicker.h"
+#include "VimbleEditor/EditorIcons.h"
 
 #include "EditorFixture.h"
 #include "support/NamedCase.h"
@@ -168,6 +169,30 @@ TEST(AnnotationToolPickerTest, MirrorsTheModelAndWritesAClickedTool) {
     picker.setEnabled(false);
     picker.button(AnnotationTool::line)->click();
     EXPECT_EQ(editor.model.tool(), AnnotationTool::redact);
+}
+
+bool blank(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(16, 16)).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(AnnotationToolPickerTest, EveryToolShowsItsSymbolAndAMissingOneLeavesABlankOfTheSameSize) {
+    test::Editor editor(400, 300, 1);
+    AnnotationToolPicker picker(editor.model);
+    for (const AnnotationTool tool : allCases<AnnotationTool>()) {
+        EXPECT_FALSE(blank(picker.button(tool)->icon()))
+            << AnnotationToolPicker::symbol(tool).toStdString();
+    }
+    const QIcon missing = EditorIcons::symbol(QStringLiteral("no.such.symbol"), Qt::black);
+    EXPECT_EQ(missing.actualSize(QSize(64, 64)), QSize(16, 16));
+    EXPECT_TRUE(blank(missing));
 }
 
 TEST(AnnotationEditorViewTest, TheErrorLineShowsOnlyWhileThereIsAMessage) {

@@ -85,6 +85,10 @@ const KeyCase kKeyCases[] = {
      B, false, false},
     {"a shortcut while saving is swallowed", State::saving, Qt::Key_W, ctrl, "w", true, 0, 0, 1, B,
      false, false},
+    {"escape while saving is swallowed", State::saving, Qt::Key_Escape, none, "", true, 0, 0, 1, B,
+     false, false},
+    {"a tool letter while saving is swallowed", State::saving, Qt::Key_A, none, "a", true, 0, 0, 1,
+     B, false, false},
     {"an unknown key goes on", State::plain, Qt::Key_Q, none, "q", false, 0, 0, 1, B, false, false},
 };
 
