@@ -66,6 +66,7 @@ ColorSwatch::ColorSwatch(AnnotationColor color, QWidget* parent)
     , m_color(color) {
     setFixedSize(24, 24);
     setFocusPolicy(Qt::NoFocus);
+    setCheckable(true);
     setToolTip(name(color));
     setAccessibleName(name(color));
 }
@@ -88,13 +89,6 @@ QString ColorSwatch::name(AnnotationColor color) {
     return {};
 }
 
-void ColorSwatch::setCurrent(bool current) {
-    if (m_current != current) {
-        m_current = current;
-        update();
-    }
-}
-
 void ColorSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -110,7 +104,7 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
     painter.setBrush(fill);
     painter.drawEllipse(circle);
     // Stroked inside the edge, so the ring does not grow the circle.
-    const qreal ring = m_current ? 3 : 1;
+    const qreal ring = isChecked() ? 3 : 1;
     QColor white(Qt::white);
     white.setAlphaF(0.7f);
     painter.setPen(QPen(white, ring));

@@ -84,24 +84,25 @@ private:
 };
 
 // One colour's round button: the mark colour, ringed in white (3 pixels on the current colour, 1
-// on the others).
+// on the others). The current one reads as checked to accessibility; a click never toggles that
+// itself, the model decides.
 class ColorSwatch : public QAbstractButton {
     Q_OBJECT
 public:
     ColorSwatch(AnnotationColor color, QWidget* parent = nullptr);
 
     [[nodiscard]] AnnotationColor color() const { return m_color; }
-    [[nodiscard]] bool isCurrent() const { return m_current; }
-    void setCurrent(bool current);
+    [[nodiscard]] bool isCurrent() const { return isChecked(); }
+    void setCurrent(bool current) { setChecked(current); }
     [[nodiscard]] QSize sizeHint() const override { return {24, 24}; }
     [[nodiscard]] static QString name(AnnotationColor color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {}
 
 private:
     AnnotationColor m_color;
-    bool m_current = false;
 };
 
 } // namespace vimble

@@ -5,6 +5,7 @@
 #include "EditorFixture.h"
 #include "support/NamedCase.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -132,6 +133,15 @@ TEST(AnnotationEditorToolbarTest, SwatchesRingTheCurrentColourAndAClickOnItChang
     EXPECT_EQ(editor.model.color(), AnnotationColor::blue);
     EXPECT_TRUE(swatches[4]->isCurrent());
     EXPECT_FALSE(swatches[0]->isCurrent());
+    // Accessibility hears which one is current, by its name.
+    for (ColorSwatch* swatch : swatches) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(swatch);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->state().checked, swatch == swatches[4]);
+        EXPECT_EQ(accessible->text(QAccessible::Name), ColorSwatch::name(swatch->color()));
+    }
+    swatches[4]->click();
+    EXPECT_TRUE(swatches[4]->isCurrent()) << "a click on the current one leaves it current";
     editor.model.setTool(AnnotationTool::redact);
     EXPECT_FALSE(toolbar.swatches()->isEnabled());
     EXPECT_EQ(editor.model.color(), AnnotationColor::blue);
