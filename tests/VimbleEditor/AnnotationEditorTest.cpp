@@ -10,10 +10,12 @@
 #include "support/NamedCase.h"
 #include "support/TestEnvironment.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -311,15 +313,30 @@ TEST(AnnotationEditorTest, KeysGoToTheCommandsBeforeShortcuts) {
     Capture capture;
     AnnotationEditor* editor = capture.open();
     AnnotationWindow& window = editor->window();
-    QKeyEvent b(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-    QApplication::sendEvent(&window, &b);
+    // Shortcuts of the window's own: the ones the commands claim never fire, the others do.
+    int undoShortcuts = 0;
+    int quitShortcuts = 0;
+    const auto shortcut = [&window](QKeySequence keys, int& fired) {
+        auto* action = new QAction(&window);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        QObject::connect(action, &QAction::triggered, [&fired] { ++fired; });
+        window.addAction(action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), undoShortcuts);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), quitShortcuts);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* keys = window.focusWidget() != nullptr ? window.focusWidget() : &window;
+
+    QTest::keyClick(keys, Qt::Key_B);
     EXPECT_EQ(editor->model().tool(), AnnotationTool::rectangle);
-    QKeyEvent overrideS(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier,
-                        QStringLiteral("s"));
-    QApplication::sendEvent(&window, &overrideS);
-    EXPECT_TRUE(overrideS.isAccepted());
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(&window, &escape);
+    Capture::mark(*editor);
+    QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(editor->model().document().marks().isEmpty()) << "undone by the command";
+    EXPECT_EQ(undoShortcuts, 0);
+    QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quitShortcuts, 1);
+    QTest::keyClick(keys, Qt::Key_Escape);
     EXPECT_TRUE(closed(capture.artifact.id()));
 }
 
