@@ -17,6 +17,10 @@ namespace {
 constexpr int spacing = 4;
 constexpr int minimumSide = 20;
 constexpr int padding = 8;
+// Where the caps get less room than they ask for (the long Linux modifier words of a shortcut
+// with four modifiers), they close up rather than crowd out what stands beside them.
+constexpr int compactSpacing = 2;
+constexpr int compactPadding = 3;
 constexpr qreal cornerRadius = 4;
 
 int graphemeCount(const QString& text) {
@@ -44,22 +48,22 @@ void KeyCaps::setKeys(const QStringList& keys) {
     update();
 }
 
-QSize KeyCaps::capSize(const QString& label, const QFont& font) {
+QSize KeyCaps::capSize(const QString& label, const QFont& font, bool compact) {
     const QFontMetricsF metrics(font);
-    const int inset = graphemeCount(label) < 2 ? 0 : padding;
+    const int inset = graphemeCount(label) < 2 ? 0 : (compact ? compactPadding : padding);
     const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(label))) + 2 * inset;
     const int height = static_cast<int>(std::ceil(metrics.height()));
     return {std::max(width, minimumSide), std::max(height, minimumSide)};
 }
 
-QList<QRect> KeyCaps::capRects() const {
+QList<QRect> KeyCaps::capRects(bool compact) const {
     QList<QRect> rects;
     int x = 0;
     int height = 0;
     for (const QString& key : m_keys) {
-        const QSize size = capSize(key, font());
+        const QSize size = capSize(key, font(), compact);
         rects << QRect(QPoint(x, 0), size);
-        x += size.width() + spacing;
+        x += size.width() + (compact ? compactSpacing : spacing);
         height = std::max(height, size.height());
     }
     // Caps of one row share the tallest cap's centre line.
@@ -70,7 +74,18 @@ QList<QRect> KeyCaps::capRects() const {
 }
 
 QSize KeyCaps::sizeHint() const {
-    const QList<QRect> rects = capRects();
+    return extent(capRects(false));
+}
+
+QSize KeyCaps::minimumSizeHint() const {
+    return extent(capRects(true));
+}
+
+bool KeyCaps::isCompact() const {
+    return width() < sizeHint().width();
+}
+
+QSize KeyCaps::extent(const QList<QRect>& rects) {
     if (rects.isEmpty()) {
         return {0, 0};
     }
@@ -83,8 +98,10 @@ QSize KeyCaps::sizeHint() const {
 
 QList<LayoutPart> KeyCaps::layoutParts() const {
     QList<LayoutPart> parts;
-    const QList<QRect> rects = capRects();
-    const QPoint offset((width() - sizeHint().width()) / 2, (height() - sizeHint().height()) / 2);
+    const bool compact = isCompact();
+    const QList<QRect> rects = capRects(compact);
+    const QSize size = compact ? minimumSizeHint() : sizeHint();
+    const QPoint offset((width() - size.width()) / 2, (height() - size.height()) / 2);
     for (qsizetype i = 0; i < rects.size(); ++i) {
         parts.append({QStringLiteral("cap%1").arg(i), QRectF(rects[i].translated(offset))});
     }

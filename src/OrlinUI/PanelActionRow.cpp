@@ -198,9 +198,32 @@ void PanelActionRow::setHovered(bool hovered) {
     m_label->update();
 }
 
+QSize PanelActionRow::trailingSize(int width) const {
+    if (m_trailing == nullptr) {
+        return {0, 0};
+    }
+    // The trailing content keeps its width, unless the title would then not have room for its
+    // longest word: then it takes its smaller minimum form, where it has one.
+    const QSize preferred = preferredSize(*m_trailing);
+    const QFontMetricsF metrics(font());
+    qreal longestWord = 0;
+    for (const QString& word : m_title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
+    }
+    const qreal least = 2 * padding + iconFrame + iconSpacing + std::ceil(longestWord);
+    if (width - preferred.width() - rowSpacing >= least) {
+        return preferred;
+    }
+    const QSize smaller = m_trailing->minimumSizeHint();
+    if (!smaller.isValid() || smaller.width() >= preferred.width()) {
+        return preferred;
+    }
+    return {std::max(smaller.width(), m_trailing->minimumWidth()), preferred.height()};
+}
+
 PanelActionRow::Geometry PanelActionRow::layOut(int width) const {
     Geometry geometry;
-    const QSize trailing = m_trailing != nullptr ? preferredSize(*m_trailing) : QSize(0, 0);
+    const QSize trailing = trailingSize(width);
     const qreal actionWidth =
         std::max(qreal(width) - (m_trailing != nullptr ? trailing.width() + rowSpacing : 0),
                  qreal(2 * padding + iconFrame + iconSpacing));

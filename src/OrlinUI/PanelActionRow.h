@@ -81,6 +81,7 @@ private:
         int height = 0;
     };
     [[nodiscard]] Geometry layOut(int width) const;
+    [[nodiscard]] QSize trailingSize(int width) const;
     void setHovered(bool hovered);
     void placeChildren();
     void report();

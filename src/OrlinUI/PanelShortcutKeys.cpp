@@ -18,6 +18,7 @@ namespace vimble {
 namespace {
 
 constexpr int padding = 8;
+constexpr int compactPadding = 4;
 constexpr int spacing = 4;
 constexpr int leastHeight = 36;
 constexpr int symbolFrame = 12;
@@ -139,25 +140,35 @@ QString PanelShortcutKeys::keysText() const {
     return m_placeholder.value_or(m_keys.join(QLatin1Char(' ')));
 }
 
-QSize PanelShortcutKeys::contentSize() const {
+QSize PanelShortcutKeys::contentSize(bool compact) const {
     if (m_placeholder) {
         const TextBlock text(*m_placeholder, font(), TextBlock::Lines::one);
         return {static_cast<int>(text.naturalWidth()), static_cast<int>(text.lineHeight())};
     }
-    return m_caps->sizeHint();
+    return compact ? m_caps->minimumSizeHint() : m_caps->sizeHint();
+}
+
+QSize PanelShortcutKeys::extent(bool compact) const {
+    const QSize content = contentSize(compact);
+    const int symbol = stateSymbol() ? symbolFrame + spacing : 0;
+    const int inset = compact ? compactPadding : padding;
+    return {2 * inset + symbol + content.width(), std::max(leastHeight, content.height())};
 }
 
 QSize PanelShortcutKeys::sizeHint() const {
-    const QSize content = contentSize();
-    const int symbol = stateSymbol() ? symbolFrame + spacing : 0;
-    return {2 * padding + symbol + content.width(), std::max(leastHeight, content.height())};
+    return extent(false);
+}
+
+QSize PanelShortcutKeys::minimumSizeHint() const {
+    return extent(true);
 }
 
 PanelShortcutKeys::Geometry PanelShortcutKeys::layOut() const {
     Geometry geometry;
-    const QSize content = contentSize();
+    const bool compact = width() < sizeHint().width();
+    const QSize content = contentSize(compact);
     const qreal middle = height() / 2.0;
-    qreal x = padding;
+    qreal x = compact ? compactPadding : padding;
     if (stateSymbol()) {
         const int side = Symbols::sideFor(font());
         geometry.symbol = QRectF(x + (symbolFrame - side) / 2.0, middle - side / 2.0, side, side);

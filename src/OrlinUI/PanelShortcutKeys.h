@@ -43,7 +43,8 @@ public:
     [[nodiscard]] bool hasEditor() const { return m_editor.has_value(); }
 
     [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+    // The compact form of the caps; drawn whenever the view is narrower than its size hint.
+    [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] QList<LayoutPart> layoutParts() const override;
 
 protected:
@@ -56,7 +57,8 @@ private:
         QRectF content;
     };
     [[nodiscard]] Geometry layOut() const;
-    [[nodiscard]] QSize contentSize() const;
+    [[nodiscard]] QSize contentSize(bool compact) const;
+    [[nodiscard]] QSize extent(bool compact) const;
 
     QStringList m_keys;
     std::optional<QString> m_placeholder;

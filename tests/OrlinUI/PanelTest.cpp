@@ -1,5 +1,6 @@
 #include "OrlinUI/BrandPalette.h"
 #include "OrlinUI/Environment.h"
+#include "OrlinUI/KeyCaps.h"
 #include "OrlinUI/LoginItem.h"
 #include "OrlinUI/OrlinPanel.h"
 #include "OrlinUI/PanelActionRow.h"
@@ -190,6 +191,37 @@ TEST_F(PanelRowTest, ALongTitleWrapsToTwoLinesAndTheKeysKeepTheirWidth) {
     const qreal line = QFontMetricsF(row.font()).height();
     EXPECT_GT(part(row, QStringLiteral("text")).height(), line * 1.5);
     EXPECT_LT(part(row, QStringLiteral("text")).height(), line * 2.5);
+}
+
+TEST_F(PanelRowTest, KeysTooWideForTheTitlesLongestWordCloseUp) {
+    // Four modifiers in Linux words: at full width they leave the title no room for a word.
+    const QStringList four{"Ctrl", "Alt", "Shift", "Super", "Space"};
+    auto* keys = new PanelShortcutKeys(four, std::nullopt, brand, false, false);
+    const QSize full = keys->sizeHint();
+    const QSize compact = keys->minimumSizeHint();
+    ASSERT_LT(compact.width(), full.width());
+    PanelActionRow row(
+        QStringLiteral("Capture screen"), QStringLiteral("viewfinder"), brand, {}, [] {}, keys);
+    renderOf(row, QSize(320, row.heightForWidth(320)));
+    EXPECT_EQ(part(row, QStringLiteral("shortcut")).width(), compact.width());
+    const qreal word = QFontMetricsF(row.font()).horizontalAdvance(QStringLiteral("Capture"));
+    EXPECT_GE(part(row, QStringLiteral("text")).width(), word);
+    // The caps themselves are laid out close, inside the keys' box.
+    const auto* caps = keys->findChild<KeyCaps*>();
+    ASSERT_NE(caps, nullptr);
+    EXPECT_TRUE(caps->isCompact());
+    const QList<LayoutPart> capParts = caps->layoutParts();
+    ASSERT_EQ(capParts.size(), four.size());
+    EXPECT_GE(capParts.first().rect.left(), 0);
+    EXPECT_LE(capParts.last().rect.right(), caps->width());
+
+    // With room to spare the same keys keep their full form.
+    auto* roomy = new PanelShortcutKeys(four, std::nullopt, brand, false, false);
+    PanelActionRow wide(
+        QStringLiteral("Capture screen"), QStringLiteral("viewfinder"), brand, {}, [] {}, roomy);
+    renderOf(wide, QSize(600, wide.heightForWidth(600)));
+    EXPECT_EQ(part(wide, QStringLiteral("shortcut")).width(), full.width());
+    EXPECT_FALSE(roomy->findChild<KeyCaps*>()->isCompact());
 }
 
 class ShortcutKeysTest : public test::KitTest {};
