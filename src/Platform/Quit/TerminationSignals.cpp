@@ -67,7 +67,8 @@ TerminationSignals::~TerminationSignals() {
     if (m_notifier == nullptr) {
         return;
     }
-    restoreDefaults();
+    // The handler stays, with nowhere to write. Not ignored: a program started later gets the
+    // defaults back, as exec resets caught signals only.
     ::close(writeFd.exchange(-1));
     ::close(m_readFd);
 }

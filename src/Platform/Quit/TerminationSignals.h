@@ -7,8 +7,9 @@ class QSocketNotifier;
 namespace vimble {
 
 // SIGTERM and SIGINT (logout, kill, Ctrl+C) as a signal on the main thread: the handler only
-// writes the number into a pipe, and the event loop reads it. One instance per process; the
-// default actions come back when it goes.
+// writes the number into a pipe, and the event loop reads it. One instance per process. Once it
+// goes the signals do nothing: it goes as the process ends, and a late one (logout sends more
+// than one) must not turn that orderly end into a kill.
 class TerminationSignals final : public QObject {
     Q_OBJECT
 public:
