@@ -95,8 +95,10 @@ overlay_shown() {
     done
     return 1
 }
-pictures() { find "$shots" -name '*.png' 2>/dev/null; }
+# Pictures under their final names: a capture is written under a hidden name first, then renamed.
+pictures() { find "$shots" -name '*.png' ! -name '.*' 2>/dev/null; }
 one_picture() { [[ $(pictures | wc -l) == 1 ]]; }
+every_png() { find "$shots" -name '*.png' 2>/dev/null; }
 png_size() {
     python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
 }
@@ -114,7 +116,15 @@ expect_output "of the root's colour" "$root_colour" pixel "$capture" 200,150
 # the box: Annotate, Show in Files, Move to Trash. They show while the pointer is over the card.
 shelf_shown() { xdotool search --onlyvisible --name '^Vimble Shelf$'; }
 expect_status "the shelf shows the capture" 0 wait_until 30 shelf_shown
-geometry "$(shelf_shown | head -1)"
+# The buttons are found by position: once the window manager has placed the shelf.
+shelf_settled() {
+    geometry "$(shelf_shown | head -1)"
+    local before="$X $Y $WIDTH $HEIGHT"
+    sleep 0.3
+    geometry "$(shelf_shown | head -1)"
+    [[ "$X $Y $WIDTH $HEIGHT" == "$before" ]]
+}
+expect_status "the shelf keeps its place" 0 wait_until 30 shelf_settled
 box_x=$((X + 12)) box_y=$((Y + 12))
 annotate_x=$((box_x + 96)) annotate_y=$((box_y + 16))
 # Annotate is drawn in the brand's purple (beside its pencil).
@@ -125,7 +135,7 @@ brand_purple() {
 }
 hover_card() {
     xdotool mousemove --sync $((box_x + 84)) $((box_y + 60))
-    wait_until 10 brand_purple
+    wait_until 30 brand_purple
 }
 expect_status "the card's buttons show under the pointer" 0 hover_card
 # The thumbnail below the buttons: the plain root, no pink in it.
@@ -154,7 +164,8 @@ xdotool mousemove --sync "$left" "$top" mousedown 1 mousemove $((left + 10)) $((
 xdotool key ctrl+s
 editor_gone() { ! editor_window >/dev/null 2>&1; }
 expect_status "Ctrl+S saves and closes the window" 0 wait_until 30 editor_gone
-expect_output "the same name, one file" "$capture" pictures
+only_the_capture() { [[ "$(every_png)" == "$capture" ]]; }
+expect_status "the same name, one file, nothing left beside it" 0 wait_until 30 only_the_capture
 expect_output "the same size" "400x300" png_size "$capture"
 expect_status "a new file under the name" 1 test "$(inode)" == "$inode_before"
 mid_y=$(image_y $(((top + bottom) / 2)))

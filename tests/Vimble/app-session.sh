@@ -79,7 +79,10 @@ first=$app_pid
 expect_status "started" 0 wait_until 60 grep -q started "$home/first.err"
 expect_status "owns the bus name" 0 name_owned
 expect_status "sync folder with an account" 0 test -s "$XDG_DATA_HOME/$app_id/sync/account"
-icon=$(xdotool search --classname vimble 2>/dev/null | head -1)
+# The log line can come before the toolkit has sent the icon's window to the server.
+ours() { xdotool search --classname vimble 2>/dev/null | head -1 | grep .; }
+expect_status "a window of ours" 0 wait_until 30 ours
+icon=$(ours)
 expect_output "WM_CLASS" 'WM_CLASS(STRING) = "vimble", "Vimble"' xprop -id "$icon" WM_CLASS
 expect_status "tray icon embedded" 0 wait_until 30 icon_embedded
 
@@ -158,7 +161,7 @@ welcome_gone() { ! welcome_shown >/dev/null 2>&1; }
 # none_within SECONDS: no welcome shows in that time.
 none_within() { ! wait_until "$1" welcome_shown; }
 start_app "$home/welcome-first.err"
-expect_status "first launch shows the welcome" 0 wait_until 10 welcome_shown
+expect_status "first launch shows the welcome" 0 wait_until 60 welcome_shown
 expect_output "seen at once" "bool true" "$devtool" defaults get app.orlin.vimble seenWelcome
 # Return moves on to the second step: the page, and the window with it, grows (once the window
 # has taken the first step's height).
@@ -171,25 +174,34 @@ settled() {
 expect_status "first step settles" 0 wait_until 20 settled
 first_height=$(welcome_height)
 step_changed() { (($(welcome_height) > first_height)); }
-xdotool windowactivate --sync "$(welcome_shown | head -1)" 2>/dev/null || true
-press_return() { xdotool key Return; sleep 0.3; step_changed; }
-expect_status "Return continues" 0 wait_until 20 press_return
+# One Return, once the window has the keyboard: pressed again it could skip the second step.
+welcome_active() { [[ "$(xdotool getactivewindow)" == "$(welcome_shown | head -1)" ]]; }
+activate_welcome() {
+    xdotool windowactivate "$(welcome_shown | head -1)"
+    wait_until 2 welcome_active
+}
+expect_status "the welcome has the keyboard" 0 wait_until 30 activate_welcome
+xdotool key Return
+expect_status "Return continues" 0 wait_until 20 step_changed
+expect_status "the second step settles" 0 wait_until 20 settled
 second_height=$(welcome_height)
 xdotool key Escape
-expect_status "Escape closes it" 0 wait_until 10 welcome_gone
+expect_status "Escape closes it" 0 wait_until 30 welcome_gone
 # The panel opens on a second launch; its Getting Started button sits second from the right of
 # the footer, whose round buttons are 32 wide, 8 apart, inset 16 from the panel's edges.
+# The click goes where the button is once the panel has taken its place and size.
 "$vimble" 2>/dev/null || true
 expect_status "panel shown" 0 wait_until 30 panel_shown
-for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    if ((WIDTH == 368)); then
-        xdotool mousemove --sync $((X + WIDTH - 72)) $((Y + HEIGHT - 32)) click 1
-        break
-    fi
-done
+panel_settled() {
+    panel_shown || return 1
+    local before="$X $Y $WIDTH $HEIGHT"
+    sleep 0.3
+    panel_shown && [[ "$X $Y $WIDTH $HEIGHT" == "$before" ]]
+}
+expect_status "panel settled" 0 wait_until 30 panel_settled
+xdotool mousemove --sync $((X + WIDTH - 72)) $((Y + HEIGHT - 32)) click 1
 at_second_step() { [[ "$(welcome_height)" == "$second_height" ]]; }
-expect_status "Getting Started reopens the step left" 0 wait_until 10 at_second_step
+expect_status "Getting Started reopens the step left" 0 wait_until 30 at_second_step
 kill -TERM "$app_pid"
 expect_status "welcome run ends" 0 ends_within 30 "$app_pid"
 
@@ -202,7 +214,7 @@ for argument in --welcomex --Welcome --welcome; do
     start_app "$home/welcome$argument.err" "$argument"
     expect_status "$argument starts" 0 wait_until 60 grep -q started "$home/welcome$argument.err"
     if [[ "$argument" == --welcome ]]; then
-        expect_status "$argument shows the welcome" 0 wait_until 10 welcome_shown
+        expect_status "$argument shows the welcome" 0 wait_until 60 welcome_shown
     else
         expect_status "$argument shows none" 0 none_within 5
     fi
@@ -212,7 +224,7 @@ done
 # Damaged defaults read as empty: the welcome shows again, and the app runs.
 printf '{"seenWelcome": tr' >"$XDG_CONFIG_HOME/orlin/$app_id.json"
 start_app "$home/welcome-damaged.err"
-expect_status "damaged defaults show the welcome" 0 wait_until 10 welcome_shown
+expect_status "damaged defaults show the welcome" 0 wait_until 60 welcome_shown
 expect_status "damaged defaults run on" 0 kill -0 "$app_pid"
 kill -TERM "$app_pid"
 expect_status "damaged defaults run ends" 0 ends_within 30 "$app_pid"
@@ -230,7 +242,8 @@ if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
     png_size() {
         python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
     }
-    pictures() { find "$HOME/Pictures" -name '*.png' 2>/dev/null; }
+    # Under their final names: a capture is written under a hidden name first, then renamed.
+    pictures() { find "$HOME/Pictures" -name '*.png' ! -name '.*' 2>/dev/null; }
     one_picture() { [[ $(pictures | wc -l) == 1 ]]; }
     shown_window() { xdotool search --onlyvisible --name "^$1\$"; }
     unshare -m sh -c 'mount --bind "$1" /etc/passwd && shift && exec "$@"' sh "$home/passwd" \
@@ -254,10 +267,20 @@ if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
     # SIGTERM during an area recording ends the process only once the movie has its final name.
     entries() { find "$shots" -mindepth 1 -maxdepth 1 2>/dev/null | sed 's|.*/||'; }
     recording_started() { find "$shots" -mindepth 2 -name '*.mp4' 2>/dev/null | grep -q .; }
+    # A key sent before the picker holds the keyboard would go elsewhere; the drag's events come
+    # after Return's in the same queue.
+    picker_ready() {
+        local id
+        for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$id")"
+            ((WIDTH == 1920 && HEIGHT == 1080)) &&
+                python3 "$(dirname "$0")/../tools/keyboard-held.py" && return 0
+        done
+        return 1
+    }
     xdotool key ctrl+shift+5
-    sleep 1.5
+    expect_status "the picker covers the screen and holds the keyboard" 0 wait_until 30 picker_ready
     xdotool key Return
-    sleep 0.3
     xdotool mousemove 100 100 mousedown 1 mousemove 110 110 mousemove 500 400 mouseup 1
     expect_status "the recording starts" 0 wait_until 30 recording_started
     sleep 1

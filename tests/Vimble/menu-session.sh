@@ -87,13 +87,23 @@ idle=$(wait_until 10 settled_height && settled_height)
 expect_status "the idle panel has a height" 0 test -n "$idle"
 expect_status "a click away closes it" 0 close_panel
 
-# An area recording: the picker, Return for the area mode, a drag, then the countdown of 3.
-movies() { find "$shots" -maxdepth 1 -name '*.mp4' 2>/dev/null; }
+# An area recording: the picker, Return for the area mode, a drag, then the countdown of 3. A key
+# sent before the picker holds the keyboard would go elsewhere; the drag's events come after
+# Return's in the same queue.
+picker_ready() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        ((WIDTH == 1920 && HEIGHT == 1080)) &&
+            python3 "$(dirname "$0")/../tools/keyboard-held.py" && return 0
+    done
+    return 1
+}
+movies() { find "$shots" -maxdepth 1 -name '*.mp4' ! -name '.*' 2>/dev/null; }
 recording_written() { find "$shots" -mindepth 2 -name '*.mp4' 2>/dev/null | grep -q .; }
 xdotool key ctrl+shift+5
-sleep 1.5
+expect_status "the picker covers the screen and holds the keyboard" 0 wait_until 30 picker_ready
 xdotool key Return
-sleep 0.3
 xdotool mousemove 100 100 mousedown 1 mousemove 110 110 mousemove 500 400 mouseup 1
 expect_status "the panel opens during the recording" 0 activate
 taller() {
@@ -112,12 +122,16 @@ expect_status "the panel opens after the recording" 0 activate
 back_to_idle() { [[ "$(settled_height)" == "$idle" ]]; }
 expect_status "back at its idle height" 0 wait_until 10 back_to_idle
 
-# Ctrl+Q in the open panel: the orderly quit.
-quit_from_panel() {
+# Ctrl+Q in the open panel: the orderly quit. The key is pressed again only while none has
+# reached the panel (it may not have the focus yet): a second one during a slow shutdown would ask
+# twice.
+quit_asked() { grep -q "quit requested: menu" "$home/menu.err"; }
+press_quit() {
     xdotool key ctrl+q
-    ends_within 2 "$app_pid"
+    wait_until 5 quit_asked
 }
-expect_status "Ctrl+Q in the panel quits" 0 wait_until 30 quit_from_panel
+expect_status "Ctrl+Q in the panel asks to quit" 0 wait_until 30 press_quit
+expect_status "Ctrl+Q in the panel quits" 0 ends_within 30 "$app_pid"
 if kill -0 "$app_pid" 2>/dev/null; then
     ended_status="still running"
     kill -TERM "$app_pid"
