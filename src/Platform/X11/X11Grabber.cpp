@@ -11,6 +11,7 @@
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -181,22 +182,9 @@ X11Grabber::X11Grabber(XcbConnection& connection)
             xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
         m_xfixesAvailable = version != nullptr;
     }
-    if (m_shmAvailable) {
-        const xcb_screen_t* screen = connection.screen();
-        const std::size_t bytes =
-            std::size_t(screen->width_in_pixels) * screen->height_in_pixels * 4;
-        if (ensureSegment(bytes)) {
-            // The first write into a new segment faults in every page on both sides; doing it now
-            // makes the first capture as fast as the next.
-            std::memset(m_shmAddress, 0, bytes);
-            XcbReply<xcb_shm_get_image_reply_t> warm(xcb_shm_get_image_reply(
-                c,
-                xcb_shm_get_image(c, connection.root(), 0, 0, screen->width_in_pixels,
-                                  screen->height_in_pixels, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                  m_segment, 0),
-                nullptr));
-        }
-    }
+    // The shared segment is made by the first grab, not here: a screen-sized segment is
+    // megabytes of resident memory on both sides, which a session that never captures should not
+    // pay for.
 }
 
 X11Grabber::~X11Grabber() {
@@ -217,6 +205,9 @@ bool X11Grabber::ensureSegment(std::size_t bytes) {
     }
     releaseSegment();
     xcb_connection_t* c = m_connection.get();
+    // Made once at the screen's size, so grabs of other sizes reuse it.
+    const xcb_screen_t* screen = m_connection.screen();
+    bytes = std::max(bytes, std::size_t(screen->width_in_pixels) * screen->height_in_pixels * 4);
     m_shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (m_shmId < 0) {
         m_shmAvailable = false;
