@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -40,10 +39,10 @@ protected:
             m_owner.m_view->isOnButton(event->position().toPoint())) {
             return;
         }
-        m_dragFrom.reset();
-        if (windowHandle() == nullptr || !windowHandle()->startSystemMove()) {
-            m_dragFrom = event->globalPosition().toPoint() - pos();
-        }
+        // Moved here, by each event's own position. A move handed to the window manager starts
+        // from wherever the pointer is once the press is handled: on a busy machine the bar
+        // would then stay behind the pointer by what it travelled meanwhile.
+        m_dragFrom = event->globalPosition().toPoint() - pos();
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (m_dragFrom && (event->buttons() & Qt::LeftButton)) {
