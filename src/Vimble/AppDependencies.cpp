@@ -12,6 +12,7 @@
 #include "Platform/Desktop/LinuxDesktopEvents.h"
 #include "Platform/HotKeys/HotKeyDispatching.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Media/LoadedMediaEngine.h"
 #include "Platform/Storage/FolderKeyValueStore.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/X11/X11HotKeys.h"
@@ -178,7 +179,7 @@ AppDependencies AppDependencies::live(UserDefaults& defaults, bool syncEnabled) 
              openEditor(request, *editorDefaults);
          },
          [](const QString& message) { CaptureNotice::show(message); },
-         RecordingControls::factory(defaults)});
+         RecordingControls::factory(defaults), LoadedMediaEngine::beside()});
     foundation->session = session.foundation;
     dependencies.recording = session.recording;
     dependencies.shelf = session.shelf;

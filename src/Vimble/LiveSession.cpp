@@ -6,8 +6,7 @@
 #include "CaptureInfrastructure/StaleFileSweep.h"
 #include "Platform/Async/TaskHandle.h"
 #include "Platform/Async/ThreadPool.h"
-#include "Platform/Media/MovieThumbnail.h"
-#include "Platform/Media/PlayableMovie.h"
+#include "Platform/Media/MediaEngine.h"
 #include "Platform/Sound/CaptureSoundPlayer.h"
 #include "VimbleCapture/AreaPicker.h"
 #include "VimbleCapture/CaptureService.h"
@@ -43,18 +42,23 @@ ExportNameWords nameWords() {
 LiveSession LiveSession::make(const Inputs& inputs) {
     auto foundation = std::make_shared<Foundation>();
     LiveSession session;
-    session.recording =
-        std::make_shared<RecordingController>(RecordingServices::live(inputs.makeControls));
+    session.recording = std::make_shared<RecordingController>(
+        RecordingServices::live(inputs.media, inputs.makeControls));
 
     ShelfServices shelfServices;
-    shelfServices.thumbnails = std::make_shared<ShelfThumbnailer>(&movieFirstFrame);
+    shelfServices.thumbnails = std::make_shared<ShelfThumbnailer>(
+        [&media = inputs.media](const QString& path, QSize bound) {
+            return media.movieFirstFrame(path, bound);
+        });
     session.shelf = std::make_shared<CaptureShelf>(inputs.onEdit, std::move(shelfServices));
 
     session.publication = std::make_shared<ArtifactPublication>(
-        inputs.preferences, *session.shelf, [](const QUrl& folder, ExportNaming naming) {
+        inputs.preferences, *session.shelf,
+        [&media = inputs.media](const QUrl& folder, ExportNaming naming) {
             auto store = std::make_shared<CaptureFileStore>(folder, std::move(naming), nameWords(),
                                                             QTimeZone::systemTimeZone());
-            store->setMovieCheck(&isPlayableMovie);
+            store->setMovieCheck(
+                [&media](const QString& path) { return media.isPlayableMovie(path); });
             return store;
         });
 

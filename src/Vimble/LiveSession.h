@@ -14,6 +14,7 @@ namespace vimble {
 
 class ArtifactPublication;
 class HotKeyDispatching;
+class MediaEngine;
 class PreferencesStore;
 class RecordingController;
 class SaveLocation;
@@ -33,6 +34,8 @@ struct LiveSession {
         std::function<void(const QString& message)> reportError;
         // The bar a recording shows on its screen; none shows without one.
         RecordingControlsFactory makeControls;
+        // Movies: recorded, joined, checked and shown through it; it outlives the session.
+        MediaEngine& media;
     };
 
     // What the services stand on: the selection desktop, the capture service, the sound. First,

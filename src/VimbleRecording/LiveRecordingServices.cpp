@@ -1,21 +1,24 @@
 #include "VimbleRecording/RecordingController.h"
 
+#include "Platform/Media/MediaEngine.h"
 #include "Platform/Pulse/PulseAudioSources.h"
 #include "Platform/ScreenStream/X11ScreenStream.h"
 
 namespace vimble {
 
-RecordingServices RecordingServices::live(RecordingControlsFactory makeControls) {
+RecordingServices RecordingServices::live(MediaEngine& media,
+                                          RecordingControlsFactory makeControls) {
     RecordingServices services;
     services.content = std::make_shared<X11ShareableContent>();
     services.microphoneAccess = std::make_shared<MicrophoneAccess>();
     services.audioSources = std::make_shared<PulseAudioSources>();
     services.microphoneRemovals = std::make_shared<PulseMicrophoneRemovals>();
-    services.makeStream = [](const ScreenStreamConfiguration& configuration) {
-        return std::make_shared<X11ScreenStream>(configuration);
+    services.makeStream = [&media](const ScreenStreamConfiguration& configuration) {
+        return std::make_shared<X11ScreenStream>(media, configuration);
     };
-    services.assemble = [](QList<QUrl> segments, QUrl output) {
-        return RecordingAssembler::assemble(std::move(segments), std::move(output));
+    services.assemble = [&media](QList<QUrl> segments, QUrl output) {
+        return media.assemble(std::move(segments), std::move(output), {}, systemContinuousClock(),
+                              mainExecutor());
     };
     services.makeControls = std::move(makeControls);
     return services;

@@ -5,7 +5,7 @@
 #include "Platform/Async/ObservableValue.h"
 #include "Platform/Async/TaskHandle.h"
 #include "Platform/Files/PlatformFiles.h"
-#include "Platform/Media/RecordingAssembler.h"
+#include "Platform/Media/AssemblyResult.h"
 #include "Platform/Pulse/AudioSources.h"
 #include "Platform/Pulse/MicrophoneRemovals.h"
 #include "Platform/ScreenStream/ScreenStream.h"
@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace vimble {
+
+class MediaEngine;
 
 // What the controller records with. live() is the desktop's; tests put fakes in its place.
 struct RecordingServices {
@@ -42,7 +44,9 @@ struct RecordingServices {
     // Wall-clock time, for the movie's name only.
     std::function<QDateTime()> currentTime;
 
-    [[nodiscard]] static RecordingServices live(RecordingControlsFactory makeControls = {});
+    // Streams and joins through `media`, which outlives the services.
+    [[nodiscard]] static RecordingServices live(MediaEngine& media,
+                                                RecordingControlsFactory makeControls = {});
 };
 
 // The one object that drives screen recordings: a countdown, then the stream with one segment file

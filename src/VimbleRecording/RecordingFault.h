@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Media/RecordingAssembler.h"
+#include "Platform/Media/AssemblyResult.h"
 #include "VimbleRecording/RecordingError.h"
 
 #include <QString>

@@ -85,6 +85,13 @@ expect_status "a window of ours" 0 wait_until 30 ours
 icon=$(ours)
 expect_output "WM_CLASS" 'WM_CLASS(STRING) = "vimble", "Vimble"' xprop -id "$icon" WM_CLASS
 expect_status "tray icon embedded" 0 wait_until 30 icon_embedded
+# The media libraries come with the first movie, not with the program.
+media_mapped() {
+    grep -Eq '/(lib(avcodec|avformat|avutil|swscale|swresample)|vimble-media)\.so' "/proc/$1/maps"
+}
+expect_status "needs no media library" 1 grep -Eq 'NEEDED.*lib(avcodec|avformat|avutil|swscale)' \
+    <(readelf -d "$vimble")
+expect_status "an idle app maps no media library" 1 media_mapped "$first"
 
 # A second launch hands over to the first and ends; the first shows its panel.
 status=0
@@ -255,6 +262,7 @@ if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
     expect_status "Ctrl+Shift+3 writes one picture" 0 wait_until 30 one_picture
     expect_output "of the whole screen" "1920x1080" png_size "$(pictures | head -1)"
     expect_status "the shelf shows it" 0 wait_until 30 shown_window "Vimble Shelf"
+    expect_status "a picture maps no media library" 1 media_mapped "$app_pid"
 
     # The save folder a plain file: nothing written, the notice says so.
     rm -rf "$shots"
@@ -283,6 +291,7 @@ if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
     xdotool key Return
     xdotool mousemove 100 100 mousedown 1 mousemove 110 110 mousemove 500 400 mouseup 1
     expect_status "the recording starts" 0 wait_until 30 recording_started
+    expect_status "a recording opens the media module" 0 media_mapped "$app_pid"
     sleep 1
     kill -TERM "$app_pid"
     expect_status "SIGTERM during a recording ends" 0 ends_within 60 "$app_pid"

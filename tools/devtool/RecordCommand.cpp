@@ -6,6 +6,7 @@
 #include "DevCommand.h"
 
 #include "Platform/Async/TaskHandle.h"
+#include "Platform/Media/LibraryMediaEngine.h"
 #include "Platform/Storage/FileUserDefaults.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/XcbConnection.h"
@@ -103,7 +104,7 @@ int recovery(const QStringList& args, QTextStream& out) {
     if (!options) {
         return 2;
     }
-    RecordingController controller(RecordingServices::live());
+    RecordingController controller(RecordingServices::live(libraryMediaEngine()));
     controller.adoptLeftoverWorkspaces(folderUrl(options->folder));
     for (const QUrl& folder : controller.recoveryFolders()) {
         out << folder.toLocalFile() << '\n';
@@ -156,7 +157,8 @@ int record(const Options& options, QTextStream& out, QTextStream& err) {
                       .arg(frame.height()));
         });
     }
-    RecordingController controller(RecordingServices::live(std::move(controls)));
+    RecordingController controller(
+        RecordingServices::live(libraryMediaEngine(), std::move(controls)));
     controller.setShowClicks(options.clicks);
     if (options.microphoneId) {
         controller.setSelectedMicrophoneID(options.microphoneId);

@@ -8,6 +8,7 @@
 #include "Platform/Async/BlockingWait.h"
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/HotKeys/HotKeyDispatching.h"
+#include "Platform/Media/LibraryMediaEngine.h"
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/XcbConnection.h"
 #include "Vimble/CaptureSessionCoordinator.h"
@@ -108,7 +109,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
                                                     out << "message " << sentence << '\n';
                                                     out.flush();
                                                 },
-                                                {}});
+                                                {},
+                                                libraryMediaEngine()});
     live.recording->adoptLeftoverWorkspaces(stack.location->folderURL());
     // A driver waits for "ready" on stderr before it moves the pointer or presses keys.
     if (auto* area = dynamic_cast<AreaPicker*>(live.dependencies.areaPicker.get())) {

@@ -4,6 +4,7 @@
 #include "DevCommand.h"
 
 #include "Platform/Async/WorkerThread.h"
+#include "Platform/Media/LibraryMediaEngine.h"
 #include "Platform/ScreenStream/X11ScreenStream.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/XcbConnection.h"
@@ -132,7 +133,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
 
     Guarded<Events> events;
-    X11ScreenStream stream(config);
+    X11ScreenStream stream(libraryMediaEngine(), config);
     stream.setStopHandler(
         [&events](ScreenStreamStop stop) { events.with([&](Events& e) { e.stop = stop; }); });
     stream.setMicrophoneRemovedHandler([&events](const QString& name) {

@@ -1,31 +1,27 @@
 #pragma once
 
+#include "Platform/Media/MediaEngine.h"
+
 #include <QSize>
 
 #include <cstdint>
-#include <memory>
 
 struct SwsContext;
 struct AVBufferPool;
 
 namespace vimble {
 
-// One picture in the encoders' format (YUV 4:2:0), shared read-only between the writers of a
-// stream.
-struct YuvFrame;
-using SharedYuvFrame = std::shared_ptr<const YuvFrame>;
-
 // BGRX rows to YUV 4:2:0 at the output size, in slices on a few threads.
-class FrameConverter {
+class FrameConverter final : public MediaEngine::Converter {
 public:
     FrameConverter(QSize source, QSize output, int threads);
-    ~FrameConverter();
+    ~FrameConverter() override;
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
 
     [[nodiscard]] bool isValid() const { return m_context != nullptr; }
     // Null when the conversion failed.
-    [[nodiscard]] SharedYuvFrame convert(const std::uint8_t* bgrx, int strideBytes);
+    [[nodiscard]] SharedYuvFrame convert(const std::uint8_t* bgrx, int strideBytes) override;
 
 private:
     QSize m_source;

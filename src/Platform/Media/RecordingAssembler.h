@@ -3,40 +3,14 @@
 #include "Platform/Async/Cancellation.h"
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Async/Executor.h"
-#include "VimbleCore/RawValue.h"
-#include "VimbleCore/Result.h"
+#include "Platform/Media/AssemblyResult.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
-#include <variant>
-
 namespace vimble {
-
-enum class RecordingAssemblyError { noFrames, outputFailure };
-
-template <>
-struct EnumCases<RecordingAssemblyError> {
-    static constexpr std::array<std::pair<RecordingAssemblyError, std::string_view>, 2> table{{
-        {RecordingAssemblyError::noFrames, "noFrames"},
-        {RecordingAssemblyError::outputFailure, "outputFailure"},
-    }};
-};
-
-// A failure of the media library or the file system, passed on as it came: `code` is the
-// library's negative error code (AVERROR(errno) for system errors).
-struct MediaError {
-    int code = 0;
-    QString text;
-    bool operator==(const MediaError&) const = default;
-};
-
-using AssemblyFailure = std::variant<RecordingAssemblyError, MediaError>;
-
-// Success: the joined movie is at the output path.
-using AssemblyResult = Result<void, AssemblyFailure>;
 
 namespace RecordingAssembler {
 

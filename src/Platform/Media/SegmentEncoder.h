@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Async/WorkerThread.h"
-#include "Platform/Media/FrameConverter.h"
+#include "Platform/Media/MediaEngine.h"
 
 #include <QSize>
 #include <QString>
@@ -15,45 +15,30 @@
 
 namespace vimble {
 
-// The same for every segment of a stream, so that segments join by stream copy.
-struct SegmentEncoderSettings {
-    QSize size;               // even
-    int framesPerSecond = 30; // the video time base is 1/framesPerSecond
-    int audioChannels = 0;    // 0 (no sound), 1 or 2; 48 kHz
-    static constexpr int audioRate = 48000;
-};
-
-// Each at most once, from the encoder's thread.
-struct SegmentEncoderReports {
-    std::function<void()> started;  // first frame in the encoder, header on disk
-    std::function<void()> finished; // trailer written, synced, closed
-    std::function<void(QString detail)> failed;
-};
-
 // One fragmented MP4 segment: H.264 (x264 veryfast, crf 23, a keyframe each second) and AAC-LC,
 // each fragment written out as it closes, so a crash leaves a playable file. Frames and sound
 // are queued (bounded) for the encoder's own thread. Timestamps start at 0 with the first frame;
 // the sound starts and ends with the video, gaps filled with silence.
-class SegmentEncoder {
+class SegmentEncoder final : public MediaEngine::Encoder {
 public:
     // Takes the descriptor of a freshly created file. Nothing is written before the first frame.
     SegmentEncoder(int fd, SegmentEncoderSettings settings, SegmentEncoderReports reports);
-    ~SegmentEncoder();
+    ~SegmentEncoder() override;
     SegmentEncoder(const SegmentEncoder&) = delete;
     SegmentEncoder& operator=(const SegmentEncoder&) = delete;
 
     // The frame shown from stream tick `tick` on. False when the queue is full: the tick counts
     // as dropped.
-    bool pushVideo(SharedYuvFrame frame, std::int64_t tick);
+    bool pushVideo(SharedYuvFrame frame, std::int64_t tick) override;
     // Frames the queue holds at most: a second's worth absorbs a busy moment of the machine,
     // within a memory budget for large pictures.
-    [[nodiscard]] std::size_t maxQueuedFrames() const { return m_maxQueuedFrames; }
+    [[nodiscard]] std::size_t maxQueuedFrames() const override { return m_maxQueuedFrames; }
     // Interleaved float samples; `firstSample` counts 48 kHz samples from the stream's tick 0.
-    void pushAudio(std::vector<float> samples, std::int64_t firstSample);
+    void pushAudio(std::vector<float> samples, std::int64_t firstSample) override;
     // Ends the segment after what was queued; `finished` (or `failed`) follows.
-    void finish();
+    void finish() override;
     // Abandons the segment: the thread ends without further reports.
-    void abandon();
+    void abandon() override;
 
 private:
     struct Item {

@@ -1,8 +1,6 @@
 #include "Platform/ScreenStream/X11ScreenStream.h"
 
 #include "Platform/Files/PlatformFiles.h"
-#include "Platform/Media/FrameConverter.h"
-#include "Platform/Media/SegmentEncoder.h"
 #include "Platform/Pulse/PulseMicrophone.h"
 #include "Platform/X11/X11Grabber.h"
 #include "Platform/X11/X11Screens.h"
@@ -68,8 +66,9 @@ X11SegmentWriter::X11SegmentWriter(QString path, SegmentWriterReports reports)
 
 X11SegmentWriter::~X11SegmentWriter() = default;
 
-X11ScreenStream::X11ScreenStream(ScreenStreamConfiguration configuration)
-    : m_configuration(std::move(configuration))
+X11ScreenStream::X11ScreenStream(MediaEngine& media, ScreenStreamConfiguration configuration)
+    : m_media(media)
+    , m_configuration(std::move(configuration))
     , m_shared(std::make_shared<Shared>()) {}
 
 X11ScreenStream::~X11ScreenStream() {
@@ -211,7 +210,11 @@ X11ScreenStream::addSegmentWriter(const std::shared_ptr<SegmentWriter>& writer) 
         return streamError(ScreenStreamErrorCode::mediaFailed,
                            QString::fromLocal8Bit(strerror(errno)));
     }
-    ours->m_encoder = std::make_unique<SegmentEncoder>(encoderFd, settings, std::move(reports));
+    auto encoder = m_media.makeEncoder(encoderFd, settings, std::move(reports));
+    if (!encoder) {
+        return streamError(ScreenStreamErrorCode::mediaFailed, encoder.error());
+    }
+    ours->m_encoder = std::move(*encoder);
     m_shared->state.with([&](Shared::State& s) { s.writers.push_back(ours); });
     return {};
 }
@@ -257,14 +260,15 @@ void X11ScreenStream::grabLoop(const WorkerThread& thread, const Completion& sta
         return;
     }
     X11Grabber grabber(*connection);
-    FrameConverter converter(config.rect.size(), config.outputSize,
-                             std::clamp(QThread::idealThreadCount(), 1, kMaxConverterThreads));
+    auto converter =
+        m_media.makeConverter(config.rect.size(), config.outputSize,
+                              std::clamp(QThread::idealThreadCount(), 1, kMaxConverterThreads));
     if (grabber.grabRectInPlace(config.rect) == nullptr) {
         started(streamError(ScreenStreamErrorCode::grabFailed));
         return;
     }
-    if (!converter.isValid()) {
-        started(streamError(ScreenStreamErrorCode::mediaFailed, QStringLiteral("converter")));
+    if (!converter) {
+        started(streamError(ScreenStreamErrorCode::mediaFailed, converter.error()));
         return;
     }
 
@@ -422,7 +426,7 @@ void X11ScreenStream::grabLoop(const WorkerThread& thread, const Completion& sta
         }
         // Converted only while someone records: between segments the grab just keeps time.
         if (m_shared->state.with([](Shared::State& s) { return !s.writers.empty(); })) {
-            last = converter.convert(pixels, stride);
+            last = (*converter)->convert(pixels, stride);
             deliver(last, tick, false);
         } else {
             last.reset();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Async/WorkerThread.h"
-#include "Platform/Media/FrameConverter.h"
+#include "Platform/Media/MediaEngine.h"
 #include "Platform/ScreenStream/ScreenStream.h"
 
 #include <atomic>
@@ -12,7 +12,6 @@ namespace vimble {
 
 class X11SegmentWriter;
 class PulseMicrophone;
-class SegmentEncoder;
 
 // The screen stream on X11: a grab loop on a thread and X connection of its own that reads the
 // root through shared memory at the frame rate (absolute deadlines; a tick missed by the grab or
@@ -21,7 +20,8 @@ class SegmentEncoder;
 // runs beside it on the stream's clock.
 class X11ScreenStream final : public ScreenStream {
 public:
-    explicit X11ScreenStream(ScreenStreamConfiguration configuration);
+    // The encoders and the converter come from `media`, which outlives the stream.
+    X11ScreenStream(MediaEngine& media, ScreenStreamConfiguration configuration);
     ~X11ScreenStream() override;
 
     void setStopHandler(StopHandler handler) override;
@@ -47,6 +47,7 @@ private:
     void deliver(const SharedYuvFrame& frame, std::int64_t tick, bool repeat);
     void stopWith(ScreenStreamStop stop);
 
+    MediaEngine& m_media;
     ScreenStreamConfiguration m_configuration;
     std::shared_ptr<Shared> m_shared;
     std::atomic<std::int64_t> m_dropped{0};
@@ -71,7 +72,7 @@ private:
     friend class X11ScreenStream;
     QString m_path;
     SegmentWriterReports m_reports;
-    std::unique_ptr<SegmentEncoder> m_encoder;
+    std::unique_ptr<MediaEngine::Encoder> m_encoder;
     std::atomic<std::int64_t> m_frames{0};
     std::int64_t m_tickLimit = 0; // none
     // Grab thread only: the first tick handed over, -1 before it.
