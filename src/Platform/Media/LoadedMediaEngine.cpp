@@ -46,7 +46,13 @@ void LoadedMediaEngine::open() {
     // Never closed: frames, encoders and joins of the module may live until the process ends.
     void* module = ::dlopen(QFile::encodeName(m_path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-        m_error = QStringLiteral("media module: ") + QString::fromLocal8Bit(::dlerror());
+        // The reason without the path, which stays out of the log.
+        QString reason = QString::fromLocal8Bit(::dlerror());
+        const QString prefix = m_path + QStringLiteral(": ");
+        if (reason.startsWith(prefix)) {
+            reason.remove(0, prefix.size());
+        }
+        m_error = QStringLiteral("media module: ") + reason;
         return;
     }
     const auto entry = reinterpret_cast<MediaModuleEntry>(::dlsym(module, kMediaModuleEntry));

@@ -48,6 +48,7 @@ TEST_P(UnusableModuleTest, EveryCallFailsWithTheReason) {
     ASSERT_FALSE(loaded);
     EXPECT_TRUE(loaded.error().startsWith(QStringLiteral("media module:")))
         << loaded.error().toStdString();
+    EXPECT_FALSE(loaded.error().contains(QString::fromStdString(dir))) << "a path in the log";
     EXPECT_FALSE(engine.makeConverter(QSize(64, 64), QSize(64, 64), 1));
     const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
