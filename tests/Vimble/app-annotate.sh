@@ -7,39 +7,19 @@ if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
     exec bash "$(dirname "$0")/../support/xsession-run" bash "$0" "$@"
 fi
 source "$(dirname "$0")/../tools/lib.bash"
+source "$(dirname "$0")/app-lib.bash"
 vimble=$tool
 devtool=$(dirname "$vimble")/../../tools/vimble-devtool
 pixel() { python3 "$(dirname "$0")/../tools/pngpixel.py" "$@"; }
 export QT_QPA_PLATFORM=xcb
 app_id=app.orlin.vimble
 
-# The app saves into the account's home from the password database: it runs with the test's home
-# through a password file of its own, bound over the system's in a mount namespace.
-if [[ $(id -u) != 0 ]] || ! unshare -m true 2>/dev/null; then
+# The app runs with the test's home (app-lib.bash).
+if ! private_home_possible; then
     echo "skip annotate: no mount namespace for a private home"
     exit 0
 fi
 
-# wait_until SECONDS COMMAND...: polls the command until it succeeds, or fails after SECONDS.
-wait_until() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-# ends_within SECONDS PID: the process has ended by then; its status in ended_status.
-ends_within() {
-    local deadline=$((SECONDS + $1))
-    while kill -0 "$2" 2>/dev/null; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-    ended_status=0
-    wait "$2" || ended_status=$?
-}
 
 # geometry ID: the window's place on the screen and size in X, Y, WIDTH and HEIGHT (xwininfo's
 # absolute corner: xdotool counts the window manager's frame in twice).
@@ -76,14 +56,11 @@ pink_pixels() {
 root_colour="60 120 180 255"
 xsetroot -solid '#3c78b4'
 
-awk -F: -v OFS=: -v home="$HOME" '$3 == 0 { $6 = home } { print }' /etc/passwd >"$home/passwd"
 shots=$HOME/Pictures/Screenshots
 mkdir -p "$XDG_CONFIG_HOME/orlin"
 printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"}}\n' \
     >"$XDG_CONFIG_HOME/orlin/$app_id.json"
-unshare -m sh -c 'mount --bind "$1" /etc/passwd && shift && exec "$@"' sh "$home/passwd" \
-    "$vimble" --live-e2e 2>"$home/app.err" &
-app_pid=$!
+start_in_private_home "$home/app.err" --live-e2e
 expect_status "app starts" 0 wait_until 60 grep -q started "$home/app.err"
 
 # A 400 × 300 area: the overlay covers the screen once it is ready for the drag.

@@ -6,6 +6,7 @@ if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
     exec bash "$(dirname "$0")/../support/xsession-run" bash "$0" "$@"
 fi
 source "$(dirname "$0")/../tools/lib.bash"
+source "$(dirname "$0")/app-lib.bash"
 vimble=$tool
 export QT_QPA_PLATFORM=xcb
 app_id=app.orlin.vimble
@@ -19,16 +20,6 @@ quiet_updates() {
 }
 quiet_updates
 
-# wait_until SECONDS COMMAND...: polls the command until it succeeds, or fails after SECONDS.
-wait_until() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
 name_owned() {
     local reply
     reply=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -55,16 +46,6 @@ start_app() {
     shift
     "$vimble" "$@" 2>"$log" &
     app_pid=$!
-}
-# ends_within SECONDS PID: the process has ended by then; its status in ended_status.
-ends_within() {
-    local deadline=$((SECONDS + $1))
-    while kill -0 "$2" 2>/dev/null; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-    ended_status=0
-    wait "$2" || ended_status=$?
 }
 
 # No display: one sentence, exit 1.
@@ -240,8 +221,7 @@ expect_status "damaged defaults run ends" 0 ends_within 30 "$app_pid"
 # database: these runs get the test's home through a password file of their own, bound over the
 # system's in a mount namespace, so that nothing lands in a real home. No sync, so that the picture
 # format stays PNG.
-if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
-    awk -F: -v OFS=: -v home="$HOME" '$3 == 0 { $6 = home } { print }' /etc/passwd >"$home/passwd"
+if private_home_possible; then
     shots=$HOME/Pictures/Screenshots
     mkdir -p "$XDG_CONFIG_HOME/orlin"
     printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"},%s}\n' \
@@ -253,9 +233,7 @@ if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
     pictures() { find "$HOME/Pictures" -name '*.png' ! -name '.*' 2>/dev/null; }
     one_picture() { [[ $(pictures | wc -l) == 1 ]]; }
     shown_window() { xdotool search --onlyvisible --name "^$1\$"; }
-    unshare -m sh -c 'mount --bind "$1" /etc/passwd && shift && exec "$@"' sh "$home/passwd" \
-        "$vimble" --live-e2e 2>"$home/capture.err" &
-    app_pid=$!
+    start_in_private_home "$home/capture.err" --live-e2e
     expect_status "capture run starts" 0 wait_until 60 grep -q started "$home/capture.err"
     sleep 0.5
     xdotool key ctrl+shift+3
@@ -277,15 +255,6 @@ if [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null; then
     recording_started() { find "$shots" -mindepth 2 -name '*.mp4' 2>/dev/null | grep -q .; }
     # A key sent before the picker holds the keyboard would go elsewhere; the drag's events come
     # after Return's in the same queue.
-    picker_ready() {
-        local id
-        for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
-            eval "$(xdotool getwindowgeometry --shell "$id")"
-            ((WIDTH == 1920 && HEIGHT == 1080)) &&
-                python3 "$(dirname "$0")/../tools/keyboard-held.py" && return 0
-        done
-        return 1
-    }
     xdotool key ctrl+shift+5
     expect_status "the picker covers the screen and holds the keyboard" 0 wait_until 30 picker_ready
     xdotool key Return

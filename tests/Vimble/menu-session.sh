@@ -8,30 +8,11 @@ if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
     exec bash "$(dirname "$0")/../support/xsession-run" bash "$0" "$@"
 fi
 source "$(dirname "$0")/../tools/lib.bash"
+source "$(dirname "$0")/app-lib.bash"
 vimble=$tool
 export QT_QPA_PLATFORM=xcb
 app_id=app.orlin.vimble
 
-# wait_until SECONDS COMMAND...: polls the command until it succeeds, or fails after SECONDS.
-wait_until() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-# ends_within SECONDS PID: the process has ended by then; its status in ended_status.
-ends_within() {
-    local deadline=$((SECONDS + $1))
-    while kill -0 "$2" 2>/dev/null; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-    ended_status=0
-    wait "$2" || ended_status=$?
-}
 # The panel's geometry as X, Y, WIDTH and HEIGHT: our one visible window 368 wide.
 panel_geometry() {
     local id
@@ -63,22 +44,17 @@ settled_height() {
     [[ "$(panel_height)" == "$before" ]] && echo "$before"
 }
 
-# The app saves into the account's home from the password database: the run gets the test's home
-# through a password file of its own, bound over the system's in a mount namespace, so that
-# nothing lands in a real home.
-if [[ $(id -u) != 0 ]] || ! unshare -m true 2>/dev/null; then
+# The run gets the test's home (app-lib.bash).
+if ! private_home_possible; then
     echo "skip: no mount namespace for a private home"
     finish
     exit 0
 fi
-awk -F: -v OFS=: -v home="$HOME" '$3 == 0 { $6 = home } { print }' /etc/passwd >"$home/passwd"
 shots=$HOME/Pictures/Screenshots
 mkdir -p "$XDG_CONFIG_HOME/orlin"
 printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"},"countdown":{"int":3}}\n' \
     >"$XDG_CONFIG_HOME/orlin/$app_id.json"
-unshare -m sh -c 'mount --bind "$1" /etc/passwd && shift && exec "$@"' sh "$home/passwd" \
-    "$vimble" --live-e2e 2>"$home/menu.err" &
-app_pid=$!
+start_in_private_home "$home/menu.err" --live-e2e
 expect_status "starts" 0 wait_until 60 grep -q started "$home/menu.err"
 
 expect_status "activation shows the panel" 0 activate
@@ -90,15 +66,6 @@ expect_status "a click away closes it" 0 close_panel
 # An area recording: the picker, Return for the area mode, a drag, then the countdown of 3. A key
 # sent before the picker holds the keyboard would go elsewhere; the drag's events come after
 # Return's in the same queue.
-picker_ready() {
-    local id
-    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$id")"
-        ((WIDTH == 1920 && HEIGHT == 1080)) &&
-            python3 "$(dirname "$0")/../tools/keyboard-held.py" && return 0
-    done
-    return 1
-}
 movies() { find "$shots" -maxdepth 1 -name '*.mp4' ! -name '.*' 2>/dev/null; }
 recording_written() { find "$shots" -mindepth 2 -name '*.mp4' 2>/dev/null | grep -q .; }
 xdotool key ctrl+shift+5

@@ -1,0 +1,56 @@
+# Helpers for the checks that drive the real vimble under xsession-run; sourced after
+# ../tools/lib.bash, which sets $tool (the binary), $home and the private XDG folders.
+
+# wait_until SECONDS COMMAND...: polls the command until it succeeds, or fails after SECONDS.
+wait_until() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# ends_within SECONDS PID: the process has ended by then; its status in ended_status.
+ends_within() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$2" 2>/dev/null; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+    ended_status=0
+    wait "$2" || ended_status=$?
+}
+
+# The app saves into the account's home from the password database. A run gets the test's home
+# through a password file of its own, bound over the system's in a mount namespace, so that
+# nothing lands in a real home. That needs root and a mount namespace.
+private_home_possible() {
+    [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null
+}
+
+# start_in_private_home LOG ARGS...: starts the binary with the test's home, its standard error
+# in LOG; its process in app_pid.
+start_in_private_home() {
+    local log=$1
+    shift
+    [[ -f "$home/passwd" ]] ||
+        awk -F: -v OFS=: -v home="$HOME" '$3 == 0 { $6 = home } { print }' /etc/passwd \
+            >"$home/passwd"
+    unshare -m sh -c 'mount --bind "$1" /etc/passwd && shift && exec "$@"' sh "$home/passwd" \
+        "$tool" "$@" 2>"$log" &
+    app_pid=$!
+}
+
+# The area picker covers the 1920 × 1080 screen and holds the keyboard: a key sent before then
+# would go elsewhere.
+picker_ready() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        ((WIDTH == 1920 && HEIGHT == 1080)) &&
+            python3 "$(dirname "${BASH_SOURCE[0]}")/../tools/keyboard-held.py" && return 0
+    done
+    return 1
+}
