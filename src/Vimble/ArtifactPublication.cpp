@@ -19,7 +19,9 @@ ArtifactPublication::ArtifactPublication(PreferencesStore& preferences, CaptureS
     , m_makeThumbnail(
           makeThumbnail ? std::move(makeThumbnail) : [](const QImage& image, bool flatten) {
               return ImageExporter::thumbnail(image, thumbnailPixelSize, flatten);
-          }) {}
+          }) {
+    m_thumbnailPool.setMaxThreadCount(1);
+}
 
 ExportNaming ArtifactPublication::naming() const {
     if (m_preferences.numbered()) {
@@ -55,6 +57,16 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
         m_preferences.setNextNumber(*next);
     }
 
+    // The card's picture first, on a thread outside the global pool: Qt spreads a smooth scale
+    // over that pool only from such a thread, and the encoder started after it would otherwise
+    // hold every pool thread while the picture waits its turn.
+    const bool flattens = format == ImageFormat::jpeg;
+    auto makeThumbnail = [make = m_makeThumbnail, image, flattens] {
+        return make(image, flattens);
+    };
+    const std::optional<QImage> thumbnail =
+        co_await runInPool(std::move(makeThumbnail), {}, mainExecutor(), &m_thumbnailPool);
+
     auto write = [store, image, reservation]() -> QCoro::Task<CaptureArtifact> {
         auto written = co_await store->writeImage(image, true, reservation);
         if (!written) {
@@ -64,11 +76,6 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
     };
     const TaskHandle<CaptureArtifact> writing = startTask(std::move(write));
 
-    const bool flattens = format == ImageFormat::jpeg;
-    auto makeThumbnail = [make = m_makeThumbnail, image, flattens] {
-        return make(image, flattens);
-    };
-    const std::optional<QImage> thumbnail = co_await runInPool(std::move(makeThumbnail));
     const QPointer<CaptureShelf> shelf(&m_shelf);
     if (thumbnail) {
         m_shelf.addPending(reservation.artifact, *thumbnail, writing, lease, store, true);

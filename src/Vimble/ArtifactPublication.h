@@ -5,6 +5,7 @@
 #include "VimbleCore/ExportNaming.h"
 
 #include <QPointer>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,8 @@ private:
     CaptureShelf& m_shelf;
     StoreFactory m_makeStore;
     ThumbnailMaker m_makeThumbnail;
+    // One thread of its own for the cards' pictures; it ends when idle for a while.
+    QThreadPool m_thumbnailPool;
 };
 
 } // namespace vimble

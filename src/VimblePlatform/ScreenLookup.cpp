@@ -26,6 +26,11 @@ std::optional<std::uint32_t> displayId(const QScreen* screen) {
 }
 
 QScreen* screenUnderMouse() {
+    // With one screen the answer needs no trip to the server for the pointer, which can take
+    // milliseconds while the server is busy (the shelf asks right after a capture).
+    if (const QList<QScreen*> screens = QGuiApplication::screens(); screens.size() == 1) {
+        return screens.first();
+    }
     if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) {
         return screen;
     }
