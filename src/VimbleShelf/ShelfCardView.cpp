@@ -139,6 +139,28 @@ QRect ShelfCardView::box() const {
     return {margin, margin, boxWidth, boxHeight};
 }
 
+const QImage& ShelfCardView::fittedThumbnail(qreal pixelRatio) {
+    const QSize pixels = (QSizeF(box().size()) * pixelRatio).toSize();
+    if (m_fittedSource == m_thumbnail.image.cacheKey() && m_fitted.size() == pixels &&
+        m_fitted.devicePixelRatio() == pixelRatio) {
+        return m_fitted;
+    }
+    m_fitted = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_fitted.setDevicePixelRatio(pixelRatio);
+    m_fitted.fill(Qt::transparent);
+    m_fittedSource = m_thumbnail.image.cacheKey();
+    QPainter painter(&m_fitted);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF area(QPointF(0, 0), QSizeF(box().size()));
+    const QSizeF fitted = QSizeF(m_thumbnail.image.size()).scaled(area.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), fitted);
+    target.moveCenter(area.center());
+    painter.setClipPath(rounded(area, 8));
+    painter.drawImage(target, m_thumbnail.image);
+    return m_fitted;
+}
+
 QList<ShelfButton*> ShelfCardView::buttons() const {
     QList<ShelfButton*> shown;
     for (ShelfButton* button : m_controls->findChildren<ShelfButton*>()) {

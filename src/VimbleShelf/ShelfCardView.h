@@ -71,6 +71,7 @@ private:
     void updateControls();
     void updateSurface();
     [[nodiscard]] QRect box() const;
+    [[nodiscard]] const QImage& fittedThumbnail(qreal pixelRatio);
 
     ShelfThumbnail m_thumbnail;
     CaptureArtifact m_artifact;
@@ -83,6 +84,10 @@ private:
     bool m_focused = false;
     bool m_translucent = true;
     bool m_painted = false;
+    // The thumbnail as the box shows it, scaled and clipped once: the shelf repaints every card
+    // whenever one comes or goes.
+    QImage m_fitted;
+    qint64 m_fittedSource = 0;
 };
 
 } // namespace vimble

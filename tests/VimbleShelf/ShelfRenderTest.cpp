@@ -1,4 +1,5 @@
 #include "ShelfFakes.h"
+#include "support/NamedCase.h"
 
 #include "VimbleShelf/CaptureShelfView.h"
 #include "VimbleShelf/ShelfCardView.h"
@@ -57,6 +58,42 @@ TEST(ShelfRenderTest, DimLayerAndMovieBadgeAppearOnlyWhereTheyShould) {
     EXPECT_LT(at(cards[2], {11, 95}).red(), 120);
     EXPECT_EQ(at(cards[3], {11, 95}).red(), 255);
 }
+
+// A card keeps its picture drawn for its repaints; a new one given to it must replace it.
+struct PictureChange {
+    const char* name;
+    QImage before;
+    QImage after;
+    QPoint uncovered; // inside the box, outside the new picture; none when it fills the box
+};
+
+class CardPictureTest : public testing::TestWithParam<PictureChange> {};
+
+TEST_P(CardPictureTest, ShowsTheLatestPicture) {
+    const PictureChange& change = GetParam();
+    const CaptureArtifact artifact = ShelfRig::image(QStringLiteral("Shot.png"));
+    ShelfCardView card(ShelfThumbnail{change.before, QString()}, artifact, ShelfCardActions{},
+                       nullptr, mainExecutor());
+    card.setTranslucent(false);
+    card.show();
+    const QImage first = card.grab().toImage();
+    ASSERT_EQ(QColor(first.pixel(88, 56)), QColor(change.before.pixel(0, 0)));
+
+    card.setCapture(ShelfThumbnail{change.after, QString()}, artifact);
+    const QImage second = card.grab().toImage();
+    EXPECT_EQ(QColor(second.pixel(88, 56)), QColor(change.after.pixel(0, 0)));
+    if (!change.uncovered.isNull()) {
+        EXPECT_NE(QColor(second.pixel(change.uncovered)), QColor(change.before.pixel(0, 0)));
+    }
+}
+
+const PictureChange pictureChanges[] = {
+    {"same size, other colour", picture({320, 200}, Qt::red), picture({320, 200}, Qt::blue), {}},
+    {"narrower picture", picture({320, 200}, Qt::red), picture({100, 200}, Qt::blue), {20, 56}},
+    {"smaller picture", picture({352, 198}, Qt::red), picture({16, 16}, Qt::green), {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CardPictureTest, testing::ValuesIn(pictureChanges), test::caseName);
 
 } // namespace
 } // namespace vimble
