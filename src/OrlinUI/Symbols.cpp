@@ -47,10 +47,14 @@ QSvgRenderer* rendererFor(const QString& name) {
 
 const QStringList& names() {
     static const QStringList list = [] {
+        // A suffix test rather than a name filter: the filter would compile a pattern, which
+        // maps the regular-expression compiler into the program for good.
+        const QString suffix = QStringLiteral(".svg");
         QStringList found;
-        for (const QString& file :
-             QDir(folder).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name)) {
-            found << file.chopped(4);
+        for (const QString& file : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+            if (file.endsWith(suffix)) {
+                found << file.chopped(suffix.size());
+            }
         }
         return found;
     }();

@@ -104,15 +104,25 @@ OrlinPanel* VimbleApp::makePanel(AppModel& model, std::function<void()> showGuid
 }
 
 void VimbleApp::showTray() {
-    auto* panel = makePanel(
-        *m_model, [this] { m_model->presentWelcome(); }, [this] { presentPreferences(); });
-    m_panel = panel;
-    Environment::setUpdateNotifier(panel, updateNotifier());
-
     m_tray = std::make_unique<TrayHost>(statusIcon(m_model->status()), tr("Vimble"));
-    m_tray->setContent(panel);
+    // Built on its first opening: until the icon is clicked, the idle app keeps none of the
+    // panel's views, fonts and pictures in memory. It reads the model as it is then.
+    m_tray->setContentFactory([this] {
+        auto* panel = makePanel(
+            *m_model, [this] { m_model->presentWelcome(); }, [this] { presentPreferences(); });
+        m_panel = panel;
+        Environment::setUpdateNotifier(panel, updateNotifier());
+        return panel;
+    });
     connect(m_model.get(), &AppModel::statusChanged, this, &VimbleApp::followStatus);
     qApp->installEventFilter(this);
+}
+
+OrlinPanel* VimbleApp::panel() {
+    if (m_tray) {
+        m_tray->popup().content();
+    }
+    return m_panel;
 }
 
 void VimbleApp::followStatus() {

@@ -41,7 +41,8 @@ public:
 
     [[nodiscard]] AppModel& model() const { return *m_model; }
     [[nodiscard]] TrayHost* tray() const { return m_tray.get(); }
-    [[nodiscard]] OrlinPanel* panel() const { return m_panel; }
+    // The menu panel, built now when it has not opened yet (it is built on its first opening).
+    [[nodiscard]] OrlinPanel* panel();
     // The one source of update offers, made on first use; none in a preview run or when the
     // build has no download location.
     [[nodiscard]] UpdateNotifier* updateNotifier();

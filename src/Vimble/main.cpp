@@ -7,8 +7,11 @@
 #include "Vimble/VimbleApp.h"
 
 #include "OrlinUI/OrlinSnapshot.h"
+#include "Platform/Async/ContinuousClock.h"
+#include "Platform/Async/TaskHandle.h"
 #include "Platform/DBus/SessionInstance.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Memory/FreedMemory.h"
 #include "Platform/Quit/QuitRequest.h"
 #include "Platform/Quit/TerminationSignals.h"
 #include "Platform/Storage/FileUserDefaults.h"
@@ -19,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -146,8 +150,15 @@ int main(int argc, char** argv) {
         app.launch();
         qCInfo(lcApp) << "started";
     });
+    // Start-up frees much of what it built (pictures, parsed files, the pool's work); once that
+    // has settled the C library need not keep it for an idle program.
+    TaskHandle<> settled = startTask([](CancellationToken token) -> QCoro::Task<> {
+        co_await systemContinuousClock().sleep(std::chrono::seconds(5), token);
+        returnFreedMemory();
+    });
 
     const int status = QApplication::exec();
+    settled.cancel();
     QuitRequest::setHandler({});
     return std::max(status, PreviewExporter::exitStatus());
 }

@@ -58,8 +58,8 @@ TEST(VimbleApp, NormalLaunchStartsTheModelAndTheTrayFollowsItsStatus) {
     Launched launched({});
     VimbleApp& app = launched.app;
     EXPECT_EQ(launched.lifecycle.activeModel(), &app.model());
-    EXPECT_EQ(*launched.services.log, (QStringList{"notifier made", "session start", "keys made",
-                                                   "watch start", "update fetch"}))
+    EXPECT_EQ(*launched.services.log, (QStringList{"session start", "keys made", "watch start",
+                                                   "notifier made", "update fetch"}))
         << "the update check once the model has started";
     ASSERT_NE(app.tray(), nullptr);
     ASSERT_NE(app.panel(), nullptr);
@@ -78,6 +78,38 @@ TEST(VimbleApp, NormalLaunchStartsTheModelAndTheTrayFollowsItsStatus) {
     EXPECT_TRUE(app.panel()->isOn());
     EXPECT_FALSE(app.model().welcomeDefaults().object(AppModel::seenWelcomeKey).has_value())
         << "only the welcome itself marks it seen, and these services show none";
+}
+
+TEST(VimbleApp, ThePanelIsBuiltOnItsFirstOpeningFromTheModelAsItIsThen) {
+    Launched launched({}, R"({"format": 1, "apps": {"vimble": "1.3.0"}})");
+    VimbleApp& app = launched.app;
+    ASSERT_NE(app.tray(), nullptr);
+    EXPECT_EQ(app.tray()->popup().findChild<OrlinPanel*>(), nullptr)
+        << "an icon that was never clicked keeps no panel";
+
+    // What changes before the first opening shows in it: status, switch, the launch's offer.
+    launched.services.session->permission = false;
+    launched.services.session->change();
+    app.model().shortcuts().setEnabled(false);
+    UpdateChecker& checker = *launched.services.madeChecker;
+    if (checker.isChecking()) {
+        waitBlocking(checker.runningCheck().finished());
+    }
+    app.activate();
+    auto* panel = app.tray()->popup().findChild<OrlinPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel, app.panel());
+    EXPECT_TRUE(app.tray()->popup().isVisible());
+    EXPECT_EQ(panel->dotColor(), dot(PanelStatus::off));
+    EXPECT_FALSE(panel->isOn());
+    ASSERT_NE(panel->updateCard(), nullptr);
+    EXPECT_EQ(panel->updateCard()->title(), QStringLiteral("Version 1.3.0 is here"));
+
+    // And it follows the model from then on.
+    app.model().shortcuts().setEnabled(true);
+    EXPECT_TRUE(panel->isOn());
+    EXPECT_EQ(panel->dotColor(), dot(PanelStatus::attention));
+    app.tray()->hide();
 }
 
 TEST(VimbleApp, PreviewLaunchStartsNothingAndLeavesNoActiveModel) {

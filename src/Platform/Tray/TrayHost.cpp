@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace vimble {
 
 TrayPopup::TrayPopup(QWidget* parent)
@@ -25,6 +27,7 @@ TrayPopup::TrayPopup(QWidget* parent)
 }
 
 void TrayPopup::setContent(QWidget* content) {
+    m_makeContent = {};
     if (m_content != nullptr) {
         delete m_content;
     }
@@ -34,7 +37,22 @@ void TrayPopup::setContent(QWidget* content) {
     }
 }
 
+void TrayPopup::setContentFactory(std::function<QWidget*()> make) {
+    setContent(nullptr);
+    m_makeContent = std::move(make);
+}
+
+QWidget* TrayPopup::content() {
+    if (m_content == nullptr && m_makeContent) {
+        // Taken first: whatever the factory does, it runs once.
+        const auto make = std::exchange(m_makeContent, {});
+        setContent(make());
+    }
+    return m_content;
+}
+
 void TrayPopup::openAt(const std::optional<QRect>& icon, QPoint pointer) {
+    content();
     m_icon = icon;
     m_pointer = pointer;
     layout()->activate();
@@ -113,6 +131,10 @@ TrayHost::~TrayHost() {
 
 void TrayHost::setContent(QWidget* content) {
     m_popup->setContent(content);
+}
+
+void TrayHost::setContentFactory(std::function<QWidget*()> make) {
+    m_popup->setContentFactory(std::move(make));
 }
 
 void TrayHost::setIcon(const QIcon& icon) {

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QSystemTrayIcon;
@@ -23,7 +24,11 @@ public:
 
     // The popup takes ownership of the content and sizes itself to it.
     void setContent(QWidget* content);
-    [[nodiscard]] QWidget* content() const { return m_content; }
+    // Content made on first use instead (the first opening, or content()): a popup that is never
+    // opened builds nothing. Replaces the content.
+    void setContentFactory(std::function<QWidget*()> make);
+    // The content; made now when it waits for its first use.
+    QWidget* content();
 
     // Opens at the origin PopupPlacement gives for the anchor; raises and focuses.
     void openAt(const std::optional<QRect>& icon, QPoint pointer);
@@ -42,6 +47,7 @@ private:
     void place();
 
     QPointer<QWidget> m_content;
+    std::function<QWidget*()> m_makeContent;
     std::optional<QRect> m_icon;
     QPoint m_pointer;
     bool m_announced = false;
@@ -57,6 +63,8 @@ public:
 
     // The host takes ownership of the content.
     void setContent(QWidget* content);
+    // Content made when the popup is first opened or asked for (TrayPopup::setContentFactory).
+    void setContentFactory(std::function<QWidget*()> make);
     [[nodiscard]] TrayPopup& popup() { return *m_popup; }
 
     void setIcon(const QIcon& icon);
