@@ -1,6 +1,6 @@
 #include "OrlinCommerceUpdates/UpdateChecker.h"
 
-#include "OrlinCommerceUpdates/SiteUpdateFeed.h"
+#include "OrlinCommerceUpdates/ModuleUpdateFeed.h"
 #include "OrlinCommerceUpdates/UpdateSite.h"
 #include "OrlinCommerceUpdatesCore/UpdateManifest.h"
 #include "OrlinCommerceUpdatesCore/UpdateOffer.h"
@@ -136,21 +136,14 @@ UpdateDate wallClockNow() {
     return std::chrono::time_point_cast<UpdateSeconds>(std::chrono::system_clock::now());
 }
 
-std::unique_ptr<UpdateChecker>
-makeSiteUpdateChecker(const QUrl& origin, const QList<QSslCertificate>& extraCaCertificates,
-                      std::optional<QString> current, UserDefaults& defaults, QObject* parent) {
-    return std::make_unique<UpdateChecker>(
-        UpdateChecker::Setup{QStringLiteral("vimble"), std::move(current), origin},
-        std::make_shared<SiteUpdateFeed>(origin, extraCaCertificates), defaults, wallClockNow,
-        parent);
-}
-
 std::unique_ptr<UpdateChecker> makeUpdateNotifier(UserDefaults& defaults, QObject* parent) {
     const QUrl origin = updateOrigin();
     if (!isValidUpdateOrigin(origin)) {
         return nullptr;
     }
-    return makeSiteUpdateChecker(origin, {}, compiledAppVersion(), defaults, parent);
+    return std::make_unique<UpdateChecker>(
+        UpdateChecker::Setup{QStringLiteral("vimble"), compiledAppVersion(), origin},
+        std::make_shared<ModuleUpdateFeed>(origin), defaults, wallClockNow, parent);
 }
 
 } // namespace vimble

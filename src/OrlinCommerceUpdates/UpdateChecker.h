@@ -9,7 +9,7 @@
 #include "Platform/Async/TaskHandle.h"
 
 #include <QObject>
-#include <QSslCertificate>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -78,15 +78,9 @@ private:
 // The wall clock the application gives the checker.
 [[nodiscard]] UpdateDate wallClockNow();
 
-// The checker as the application builds it (app key "vimble", the wall clock) on the given
-// origin and extra CAs; the developer tool uses it with its own origin.
-[[nodiscard]] std::unique_ptr<UpdateChecker>
-makeSiteUpdateChecker(const QUrl& origin, const QList<QSslCertificate>& extraCaCertificates,
-                      std::optional<QString> current, UserDefaults& defaults,
-                      QObject* parent = nullptr);
-
-// The application's notifier on the built-in origin and the compiled-in version; none when the
-// build has no origin. `defaults` must outlive it.
+// The application's notifier (app key "vimble", the wall clock) on the built-in origin and the
+// compiled-in version, fetching through the network module; none when the build has no origin.
+// `defaults` must outlive it.
 [[nodiscard]] std::unique_ptr<UpdateChecker> makeUpdateNotifier(UserDefaults& defaults,
                                                                 QObject* parent = nullptr);
 

@@ -73,6 +73,12 @@ media_mapped() {
 expect_status "needs no media library" 1 grep -Eq 'NEEDED.*lib(avcodec|avformat|avutil|swscale)' \
     <(readelf -d "$vimble")
 expect_status "an idle app maps no media library" 1 media_mapped "$first"
+# Nor the network libraries: they come with the first update check, through the network module.
+network_mapped() {
+    grep -Eq '/(libQt6Network|vimble-network)\.so' "/proc/$1/maps"
+}
+expect_status "needs no network library" 1 grep -Eq 'NEEDED.*libQt6Network' <(readelf -d "$vimble")
+expect_status "an idle app maps no network library" 1 network_mapped "$first"
 
 # A second launch hands over to the first and ends; the first shows its panel.
 status=0
@@ -214,6 +220,8 @@ printf '{"seenWelcome": tr' >"$XDG_CONFIG_HOME/orlin/$app_id.json"
 start_app "$home/welcome-damaged.err"
 expect_status "damaged defaults show the welcome" 0 wait_until 60 welcome_shown
 expect_status "damaged defaults run on" 0 kill -0 "$app_pid"
+expect_status "a due update check opens the network module" 0 wait_until 30 network_mapped \
+    "$app_pid"
 kill -TERM "$app_pid"
 expect_status "damaged defaults run ends" 0 ends_within 30 "$app_pid"
 

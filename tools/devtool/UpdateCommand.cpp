@@ -2,6 +2,7 @@
 
 #include "DevCommand.h"
 
+#include "OrlinCommerceUpdates/SiteUpdateChecker.h"
 #include "OrlinCommerceUpdates/UpdateChecker.h"
 #include "OrlinCommerceUpdates/UpdateSite.h"
 

@@ -1,27 +1,14 @@
 #include "Platform/Media/LoadedMediaEngine.h"
 
 #include "Platform/Log/Log.h"
-
-#include <QFile>
+#include "Platform/Modules/ProgramModule.h"
 
 #include <cerrno>
 
-#include <dlfcn.h>
-#include <limits.h>
 #include <unistd.h>
 
 namespace vimble {
 namespace {
-
-QString programFolder() {
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target);
-    if (length <= 0 || length >= ssize_t(sizeof target)) {
-        return {};
-    }
-    const QString path = QFile::decodeName(QByteArray(target, int(length)));
-    return path.left(path.lastIndexOf(QLatin1Char('/')));
-}
 
 QCoro::Task<AssemblyResult> failedAssembly(QString reason) {
     co_return MediaError{-ELIBACC, std::move(reason)};
@@ -33,30 +20,18 @@ LoadedMediaEngine::LoadedMediaEngine(QString modulePath)
     : m_path(std::move(modulePath)) {}
 
 LoadedMediaEngine& LoadedMediaEngine::beside() {
-    static LoadedMediaEngine engine(programFolder() + QLatin1Char('/') +
-                                    QLatin1String(moduleFileName));
+    static LoadedMediaEngine engine(ProgramModule::besideProgram(QLatin1String(moduleFileName)));
     return engine;
 }
 
 void LoadedMediaEngine::open() {
-    if (!m_path.startsWith(QLatin1Char('/'))) {
-        m_error = QStringLiteral("media module: no absolute path to the program");
-        return;
-    }
     // Never closed: frames, encoders and joins of the module may live until the process ends.
-    void* module = ::dlopen(QFile::encodeName(m_path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        // The reason without the path, which stays out of the log.
-        QString reason = QString::fromLocal8Bit(::dlerror());
-        const QString prefix = m_path + QStringLiteral(": ");
-        if (reason.startsWith(prefix)) {
-            reason.remove(0, prefix.size());
-        }
-        m_error = QStringLiteral("media module: ") + reason;
+    const auto entry = ProgramModule::openEntry(m_path, kMediaModuleEntry);
+    if (!entry) {
+        m_error = QStringLiteral("media module: ") + entry.error();
         return;
     }
-    const auto entry = reinterpret_cast<MediaModuleEntry>(::dlsym(module, kMediaModuleEntry));
-    m_engine = entry != nullptr ? entry(MediaEngine::interfaceVersion) : nullptr;
+    m_engine = reinterpret_cast<MediaModuleEntry>(*entry)(MediaEngine::interfaceVersion);
     if (m_engine == nullptr) {
         m_error = QStringLiteral("media module: no engine of this version");
     }

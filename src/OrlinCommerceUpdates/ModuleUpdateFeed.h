@@ -1,0 +1,36 @@
+#pragma once
+
+#include "OrlinCommerceUpdates/UpdateFeed.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace vimble {
+
+// The site's version feed from the network module, a shared object beside the program opened on
+// the first fetch and kept: the program maps the network libraries (Qt Network, TLS, Kerberos)
+// only once a check is due. Without a usable module every fetch is unreachable and the reason is
+// logged once.
+class ModuleUpdateFeed final : public UpdateFeed {
+public:
+    // The module file's name, in the program's own folder.
+    static constexpr char moduleFileName[] = "vimble-network.so";
+
+    // `modulePath` is for tests; the application uses the module beside it.
+    explicit ModuleUpdateFeed(QUrl origin, QString modulePath = {});
+    ~ModuleUpdateFeed() override;
+
+    [[nodiscard]] QCoro::Task<UpdateResult<QByteArray>> fetch() override;
+
+private:
+    UpdateFeed* site();
+
+    QUrl m_origin;
+    QString m_path;
+    bool m_opened = false;
+    std::unique_ptr<UpdateFeed> m_site;
+};
+
+} // namespace vimble
