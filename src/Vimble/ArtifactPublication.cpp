@@ -38,6 +38,19 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
     const std::shared_ptr<CaptureFileStore> store = m_makeStore(lease->url(), currentNaming);
     const ImageFormat format = m_preferences.format();
 
+    // The card's picture is made while the name is reserved, on a thread outside the global
+    // pool: Qt spreads a smooth scale over that pool only from such a thread. The encoder starts
+    // after it, or it would hold every pool thread while the picture waits its turn.
+    const bool flattens = format == ImageFormat::jpeg;
+    auto makeThumbnail = [make = m_makeThumbnail, image, flattens] {
+        return make(image, flattens);
+    };
+    auto thumbnailing = [makeThumbnail = std::move(makeThumbnail),
+                         pool = &m_thumbnailPool]() -> QCoro::Task<std::optional<QImage>> {
+        co_return co_await runInPool(makeThumbnail, {}, mainExecutor(), pool);
+    };
+    const TaskHandle<std::optional<QImage>> picture = startTask(std::move(thumbnailing));
+
     auto reserve = [store, format, pixelScale] {
         return store->reserveName(ArtifactContentType::image(format), pixelScale);
     };
@@ -57,15 +70,7 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
         m_preferences.setNextNumber(*next);
     }
 
-    // The card's picture first, on a thread outside the global pool: Qt spreads a smooth scale
-    // over that pool only from such a thread, and the encoder started after it would otherwise
-    // hold every pool thread while the picture waits its turn.
-    const bool flattens = format == ImageFormat::jpeg;
-    auto makeThumbnail = [make = m_makeThumbnail, image, flattens] {
-        return make(image, flattens);
-    };
-    const std::optional<QImage> thumbnail =
-        co_await runInPool(std::move(makeThumbnail), {}, mainExecutor(), &m_thumbnailPool);
+    const std::optional<QImage> thumbnail = co_await picture.result();
 
     auto write = [store, image, reservation]() -> QCoro::Task<CaptureArtifact> {
         auto written = co_await store->writeImage(image, true, reservation);
