@@ -378,8 +378,7 @@ QList<X11Cover> X11Grabber::coversLeavingOut(const QRect& rect, const QSet<std::
     // the manager lists it as a client, or as itself when it is a child of the root (pop-ups).
     // A frame found before holds while it is still a child of the root.
     QSet<xcb_window_t> leftOutFrames;
-    std::optional<X11Windows> windows;
-    std::optional<QList<xcb_window_t>> clients;
+    QList<std::uint32_t> unknown;
     for (const std::uint32_t id : leftOut) {
         if (id == 0 || id == root) {
             continue;
@@ -391,15 +390,19 @@ QList<X11Cover> X11Grabber::coversLeavingOut(const QRect& rect, const QSet<std::
                 continue;
             }
         }
-        if (!windows) {
-            windows.emplace(m_connection);
-            clients = clientList(m_connection);
-        }
-        const xcb_window_t frame = windows->frameOf(id);
-        if (frame != root && (frame == id || clients->contains(id))) {
-            leftOutFrames.insert(frame);
-            if (memory != nullptr) {
-                memory->knownFrames.insert(id, frame);
+        unknown << id;
+    }
+    if (!unknown.isEmpty()) {
+        const QList<xcb_window_t> clients = clientList(m_connection);
+        const QHash<std::uint32_t, std::uint32_t> frames =
+            X11Windows(m_connection).framesOf(unknown);
+        for (const std::uint32_t id : std::as_const(unknown)) {
+            const xcb_window_t frame = frames.value(id, id);
+            if (frame != root && (frame == id || clients.contains(id))) {
+                leftOutFrames.insert(frame);
+                if (memory != nullptr) {
+                    memory->knownFrames.insert(id, frame);
+                }
             }
         }
     }

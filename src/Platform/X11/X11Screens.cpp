@@ -7,12 +7,13 @@
 
 #include <xcb/randr.h>
 
+#include <vector>
+
 namespace vimble {
 namespace {
 
-QString atomName(xcb_connection_t* c, xcb_atom_t atom) {
-    XcbReply<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+QString atomName(xcb_connection_t* c, xcb_get_atom_name_cookie_t cookie) {
+    XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, cookie, nullptr));
     if (!reply) {
         return {};
     }
@@ -20,22 +21,16 @@ QString atomName(xcb_connection_t* c, xcb_atom_t atom) {
                              xcb_get_atom_name_name_length(reply.get()));
 }
 
-QRect workArea(XcbConnection& connection) {
-    xcb_connection_t* c = connection.get();
-    XcbReply<xcb_get_property_reply_t> desktop(xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, connection.root(), connection.atom("_NET_CURRENT_DESKTOP"),
-                         XCB_ATOM_CARDINAL, 0, 1),
-        nullptr));
-    std::uint32_t index = 0;
+std::uint32_t currentDesktop(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    XcbReply<xcb_get_property_reply_t> desktop(xcb_get_property_reply(c, cookie, nullptr));
     if (desktop && xcb_get_property_value_length(desktop.get()) >= 4) {
-        index = *static_cast<const std::uint32_t*>(xcb_get_property_value(desktop.get()));
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(desktop.get()));
     }
-    XcbReply<xcb_get_property_reply_t> area(xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, connection.root(), connection.atom("_NET_WORKAREA"),
-                         XCB_ATOM_CARDINAL, index * 4, 4),
-        nullptr));
+    return 0;
+}
+
+QRect workArea(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    XcbReply<xcb_get_property_reply_t> area(xcb_get_property_reply(c, cookie, nullptr));
     if (!area || xcb_get_property_value_length(area.get()) < 16) {
         return {};
     }
@@ -108,10 +103,22 @@ X11Screens::~X11Screens() {
 
 QList<X11Screen> X11Screens::screens() const {
     xcb_connection_t* c = m_connection.get();
+    const xcb_window_t root = m_connection.root();
+    const xcb_atom_t desktopAtom = m_connection.atom("_NET_CURRENT_DESKTOP");
+    const xcb_atom_t workAreaAtom = m_connection.atom("_NET_WORKAREA");
+    // Asked in two rounds, each answer a round trip: the monitors and the desktop, then the
+    // monitors' names and that desktop's work area.
+    const xcb_randr_get_monitors_cookie_t monitorsCookie = xcb_randr_get_monitors(c, root, 1);
+    const xcb_get_property_cookie_t desktopCookie =
+        xcb_get_property(c, 0, root, desktopAtom, XCB_ATOM_CARDINAL, 0, 1);
+    XcbReply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr));
+    const std::uint32_t desktop = currentDesktop(c, desktopCookie);
+    const xcb_get_property_cookie_t workAreaCookie =
+        xcb_get_property(c, 0, root, workAreaAtom, XCB_ATOM_CARDINAL, desktop * 4, 4);
     QList<X11Screen> result;
-    XcbReply<xcb_randr_get_monitors_reply_t> monitors(xcb_randr_get_monitors_reply(
-        c, xcb_randr_get_monitors(c, m_connection.root(), 1), nullptr));
     if (monitors) {
+        std::vector<xcb_get_atom_name_cookie_t> names;
         for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
              xcb_randr_monitor_info_next(&it)) {
             const xcb_randr_monitor_info_t* info = it.data;
@@ -120,10 +127,13 @@ QList<X11Screen> X11Screens::screens() const {
             }
             X11Screen screen;
             screen.displayId = xcb_randr_monitor_info_outputs(info)[0];
-            screen.name = atomName(c, info->name);
             screen.geometry = QRect(info->x, info->y, info->width, info->height);
             screen.primary = info->primary != 0;
             result << screen;
+            names.push_back(xcb_get_atom_name(c, info->name));
+        }
+        for (qsizetype i = 0; i < result.size(); ++i) {
+            result[i].name = atomName(c, names[std::size_t(i)]);
         }
     }
     if (result.isEmpty()) {
@@ -141,7 +151,7 @@ QList<X11Screen> X11Screens::screens() const {
     if (!anyPrimary) {
         result.first().primary = true; // RandR reports none until someone sets one
     }
-    const QRect area = workArea(m_connection);
+    const QRect area = workArea(c, workAreaCookie);
     for (X11Screen& screen : result) {
         const QRect available = area.isValid() ? screen.geometry.intersected(area) : QRect();
         screen.availableGeometry = available.isEmpty() ? screen.geometry : available;

@@ -69,38 +69,63 @@ QSet<std::uint32_t> X11Windows::ownVisibleWindowIds() {
 }
 
 std::uint32_t X11Windows::frameOf(std::uint32_t windowId) const {
+    return framesOf({windowId}).value(windowId, windowId);
+}
+
+QHash<std::uint32_t, std::uint32_t>
+X11Windows::framesOf(const QList<std::uint32_t>& windowIds) const {
     xcb_connection_t* c = m_connection.get();
-    xcb_window_t window = windowId;
-    for (;;) {
-        XcbReply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root) {
-            return window;
-        }
-        window = tree->parent;
+    struct Climb {
+        std::uint32_t window;
+        xcb_window_t reached;
+    };
+    std::vector<Climb> climbing;
+    climbing.reserve(std::size_t(windowIds.size()));
+    for (const std::uint32_t id : windowIds) {
+        climbing.push_back({id, id});
     }
+    QHash<std::uint32_t, std::uint32_t> frames;
+    while (!climbing.empty()) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        cookies.reserve(climbing.size());
+        for (const Climb& climb : climbing) {
+            cookies.push_back(xcb_query_tree(c, climb.reached));
+        }
+        std::vector<Climb> higher;
+        for (std::size_t i = 0; i < climbing.size(); ++i) {
+            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookies[i], nullptr));
+            if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root) {
+                frames.insert(climbing[i].window, climbing[i].reached);
+            } else {
+                higher.push_back({climbing[i].window, tree->parent});
+            }
+        }
+        climbing = std::move(higher);
+    }
+    return frames;
 }
 
 QList<X11Window> X11Windows::windows(const QSet<std::uint32_t>& ownWindowIds) const {
     xcb_connection_t* c = m_connection.get();
     const xcb_window_t root = m_connection.root();
 
-    XcbReply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-    XcbReply<xcb_get_property_reply_t> stacking(xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, root, m_connection.atom("_NET_CLIENT_LIST_STACKING"),
-                         XCB_ATOM_WINDOW, 0, 16384),
-        nullptr));
+    const xcb_atom_t stackingAtom = m_connection.atom("_NET_CLIENT_LIST_STACKING");
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(c, root);
+    const xcb_get_property_cookie_t stackingCookie =
+        xcb_get_property(c, 0, root, stackingAtom, XCB_ATOM_WINDOW, 0, 16384);
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
+    XcbReply<xcb_get_property_reply_t> stacking(xcb_get_property_reply(c, stackingCookie, nullptr));
     if (!tree) {
         return {};
     }
 
     // The root's children are its stacking order, bottom first; the client list says which
     // frame holds which client.
+    const QList<xcb_atom_t> clients = atoms(stacking.get());
+    const QHash<std::uint32_t, std::uint32_t> frames = framesOf(clients);
     QHash<xcb_window_t, xcb_window_t> clientOfFrame;
-    for (xcb_window_t client : atoms(stacking.get())) {
-        clientOfFrame.insert(frameOf(client), client);
+    for (xcb_window_t client : clients) {
+        clientOfFrame.insert(frames.value(client, client), client);
     }
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int childCount = xcb_query_tree_children_length(tree.get());

@@ -2,6 +2,7 @@
 
 #include "Platform/X11/X11WindowKind.h"
 
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QSet>
@@ -48,6 +49,10 @@ public:
 
     // The ancestor of a window that is a child of the root (the window itself when it is one).
     [[nodiscard]] std::uint32_t frameOf(std::uint32_t windowId) const;
+    // frameOf for many windows, asked together: one round trip per level of nesting rather than
+    // one per window and level.
+    [[nodiscard]] QHash<std::uint32_t, std::uint32_t>
+    framesOf(const QList<std::uint32_t>& windowIds) const;
 
 private:
     XcbConnection& m_connection;

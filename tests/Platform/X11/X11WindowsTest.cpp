@@ -163,6 +163,39 @@ TEST_F(X11E2E, CoveredWindowStillGrabsItsOwnPixels) {
         << "the screen itself shows the cover";
 }
 
+// Frames are asked for many windows together; each still climbs to its own child of the root.
+TEST_F(X11E2E, FramesOfSeveralWindowsAtOnce) {
+    SolidWindow left(Qt::red, QRect(100, 100, 200, 150));
+    showInFront(left);
+    SolidWindow right(Qt::blue, QRect(400, 100, 200, 150));
+    showInFront(right);
+    SolidWindow popup(Qt::green, QRect(700, 100, 120, 80), Qt::ToolTip);
+    popup.show();
+    ASSERT_TRUE(waitUntil([&] { return isPainted(*m_connection, popup); }));
+    const std::uint32_t gone = 0x7fffff;
+
+    X11Windows windows(*m_connection);
+    const auto leftId = static_cast<std::uint32_t>(left.winId());
+    const auto rightId = static_cast<std::uint32_t>(right.winId());
+    const auto popupId = static_cast<std::uint32_t>(popup.winId());
+    const QHash<std::uint32_t, std::uint32_t> frames =
+        windows.framesOf({leftId, rightId, popupId, gone, leftId});
+
+    ASSERT_EQ(frames.size(), 4);
+    for (const std::uint32_t managed : {leftId, rightId}) {
+        const std::uint32_t frame = frames.value(managed);
+        EXPECT_NE(frame, managed) << "a managed window sits in the window manager's frame";
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(
+            m_connection->get(), xcb_query_tree(m_connection->get(), frame), nullptr));
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(tree->parent, m_connection->root()) << "the frame is a child of the root";
+        EXPECT_EQ(windows.frameOf(managed), frame);
+    }
+    EXPECT_NE(frames.value(leftId), frames.value(rightId));
+    EXPECT_EQ(frames.value(popupId), popupId) << "a pop-up is its own frame";
+    EXPECT_EQ(frames.value(gone), gone) << "a gone window answers itself";
+}
+
 TEST_F(X11E2E, GrabOfAGoneWindowIsNull) {
     X11Grabber grabber(*m_connection);
     EXPECT_TRUE(grabber.grabWindow(0x7fffff).isNull());
