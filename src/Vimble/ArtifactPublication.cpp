@@ -38,9 +38,19 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
     const std::shared_ptr<CaptureFileStore> store = m_makeStore(lease->url(), currentNaming);
     const ImageFormat format = m_preferences.format();
 
-    // The card's picture is made while the name is reserved, on a thread outside the global
-    // pool: Qt spreads a smooth scale over that pool only from such a thread. The encoder starts
-    // after it, or it would hold every pool thread while the picture waits its turn.
+    // The name is reserved while the card's picture is made, the reservation's pool job queued
+    // first so that it does not wait behind the picture's. The picture is made on a thread
+    // outside the global pool: Qt spreads a smooth scale over that pool only from such a thread.
+    // The encoder starts after both, or it would hold every pool thread while the picture waits.
+    auto reserve = [store, format,
+                    pixelScale]() -> QCoro::Task<CaptureStoreResult<CaptureReservation>> {
+        auto reserveName = [store, format, pixelScale] {
+            return store->reserveName(ArtifactContentType::image(format), pixelScale);
+        };
+        co_return co_await runInPool(std::move(reserveName));
+    };
+    const TaskHandle<CaptureStoreResult<CaptureReservation>> reserving =
+        startTask(std::move(reserve));
     const bool flattens = format == ImageFormat::jpeg;
     auto makeThumbnail = [make = m_makeThumbnail, image, flattens] {
         return make(image, flattens);
@@ -51,10 +61,7 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
     };
     const TaskHandle<std::optional<QImage>> picture = startTask(std::move(thumbnailing));
 
-    auto reserve = [store, format, pixelScale] {
-        return store->reserveName(ArtifactContentType::image(format), pixelScale);
-    };
-    auto reserved = co_await runInPool(std::move(reserve));
+    auto reserved = co_await reserving.result();
     if (!reserved) {
         co_return reserved.error();
     }
