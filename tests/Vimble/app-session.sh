@@ -79,6 +79,13 @@ network_mapped() {
 }
 expect_status "needs no network library" 1 grep -Eq 'NEEDED.*libQt6Network' <(readelf -d "$vimble")
 expect_status "an idle app maps no network library" 1 network_mapped "$first"
+# Nor the sound server's client or the sound theme's player: they come with the first microphone
+# or capture sound.
+sound_mapped() {
+    grep -Eq '/lib(pulse|canberra)\.so' "/proc/$1/maps"
+}
+expect_status "needs no sound library" 1 grep -Eq 'NEEDED.*lib(pulse|canberra)' <(readelf -d "$vimble")
+expect_status "an idle app maps no sound library" 1 sound_mapped "$first"
 
 # A second launch hands over to the first and ends; the first shows its panel.
 status=0

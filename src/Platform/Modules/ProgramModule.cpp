@@ -1,8 +1,9 @@
 #include "Platform/Modules/ProgramModule.h"
 
+#include "Platform/Modules/RuntimeLibrary.h"
+
 #include <QFile>
 
-#include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -22,21 +23,11 @@ Result<void*, QString> openEntry(const QString& path, const char* entry) {
     if (!path.startsWith(QLatin1Char('/'))) {
         return failure(QStringLiteral("no absolute path to the program"));
     }
-    void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        // The reason without the path, which stays out of the log.
-        QString reason = QString::fromLocal8Bit(::dlerror());
-        const QString prefix = path + QStringLiteral(": ");
-        if (reason.startsWith(prefix)) {
-            reason.remove(0, prefix.size());
-        }
-        return failure(reason);
+    const auto module = RuntimeLibrary::open(path);
+    if (!module) {
+        return failure(module.error());
     }
-    void* address = ::dlsym(module, entry);
-    if (address == nullptr) {
-        return failure(QStringLiteral("no entry ") + QLatin1String(entry));
-    }
-    return address;
+    return module->symbol(entry);
 }
 
 } // namespace vimble::ProgramModule

@@ -1,5 +1,7 @@
 #include "Platform/Pulse/PulseAudioSources.h"
 
+#include "Platform/Pulse/PulseLibrary.h"
+
 #include "Platform/Pulse/PulseConnection.h"
 
 namespace vimble {
@@ -48,8 +50,8 @@ Result<QList<AudioSource>, PulseError> PulseAudioSources::sources() {
     Listing listing{connection->get(), {}};
     PulseConnection::Lock lock(**connection);
     if (!(*connection)
-             ->wait(
-                 pa_context_get_source_info_list((*connection)->context(), &addSource, &listing))) {
+             ->wait(pulse().pa_context_get_source_info_list((*connection)->context(), &addSource,
+                                                            &listing))) {
         return failure(PulseError::serverUnavailable);
     }
     return listing.sources;
@@ -63,7 +65,8 @@ Result<QString, PulseError> PulseAudioSources::defaultSourceId() {
     ServerFacts facts{connection->get(), {}};
     PulseConnection::Lock lock(**connection);
     if (!(*connection)
-             ->wait(pa_context_get_server_info((*connection)->context(), &readServer, &facts))) {
+             ->wait(pulse().pa_context_get_server_info((*connection)->context(), &readServer,
+                                                       &facts))) {
         return failure(PulseError::serverUnavailable);
     }
     return facts.defaultSource;

@@ -1,5 +1,7 @@
 #include "Platform/Pulse/PulseMicrophone.h"
 
+#include "Platform/Pulse/PulseLibrary.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -51,8 +53,8 @@ PulseMicrophone::open(const QString& sourceId, ContinuousInstant origin, Reports
     SourceFacts facts{&c, {}, 0, false};
     {
         PulseConnection::Lock lock(c);
-        if (!c.wait(pa_context_get_source_info_by_name(c.context(), wanted.constData(), &readSource,
-                                                       &facts))) {
+        if (!c.wait(pulse().pa_context_get_source_info_by_name(c.context(), wanted.constData(),
+                                                               &readSource, &facts))) {
             if (!c.isReady()) {
                 return failure(PulseError::serverUnavailable);
             }
@@ -72,31 +74,32 @@ PulseMicrophone::open(const QString& sourceId, ContinuousInstant origin, Reports
 
     PulseConnection::Lock lock(c);
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, sampleRate, std::uint8_t(facts.channels)};
-    self->m_stream = pa_stream_new(c.context(), "Recording", &spec, nullptr);
+    self->m_stream = pulse().pa_stream_new(c.context(), "Recording", &spec, nullptr);
     if (self->m_stream == nullptr) {
         return failure(PulseError::streamFailed);
     }
-    pa_stream_set_read_callback(self->m_stream, &PulseMicrophone::readable, self);
-    pa_stream_set_state_callback(self->m_stream, &PulseMicrophone::stateChanged, self);
-    const std::uint32_t fragmentBytes = std::uint32_t(pa_usec_to_bytes(20'000, &spec)); // ~20 ms
+    pulse().pa_stream_set_read_callback(self->m_stream, &PulseMicrophone::readable, self);
+    pulse().pa_stream_set_state_callback(self->m_stream, &PulseMicrophone::stateChanged, self);
+    const std::uint32_t fragmentBytes =
+        std::uint32_t(pulse().pa_usec_to_bytes(20'000, &spec)); // ~20 ms
     const pa_buffer_attr attributes{std::uint32_t(-1), std::uint32_t(-1), std::uint32_t(-1),
                                     std::uint32_t(-1), fragmentBytes};
     const QByteArray source = facts.name.toUtf8();
-    if (pa_stream_connect_record(self->m_stream, source.constData(), &attributes,
-                                 pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY |
-                                                   PA_STREAM_AUTO_TIMING_UPDATE |
-                                                   PA_STREAM_INTERPOLATE_TIMING)) < 0) {
+    if (pulse().pa_stream_connect_record(self->m_stream, source.constData(), &attributes,
+                                         pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY |
+                                                           PA_STREAM_AUTO_TIMING_UPDATE |
+                                                           PA_STREAM_INTERPOLATE_TIMING)) < 0) {
         return failure(PulseError::streamFailed);
     }
     for (;;) {
-        const pa_stream_state_t state = pa_stream_get_state(self->m_stream);
+        const pa_stream_state_t state = pulse().pa_stream_get_state(self->m_stream);
         if (state == PA_STREAM_READY) {
             break;
         }
         if (!PA_STREAM_IS_GOOD(state)) {
             return failure(PulseError::streamFailed);
         }
-        pa_threaded_mainloop_wait(c.mainloop());
+        pulse().pa_threaded_mainloop_wait(c.mainloop());
     }
     return microphone;
 }
@@ -105,10 +108,10 @@ PulseMicrophone::~PulseMicrophone() {
     m_watcher.reset();
     if (m_stream != nullptr && m_connection) {
         PulseConnection::Lock lock(*m_connection);
-        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
+        pulse().pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pulse().pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pulse().pa_stream_disconnect(m_stream);
+        pulse().pa_stream_unref(m_stream);
     }
 }
 
@@ -120,7 +123,7 @@ void PulseMicrophone::announceRemoval() {
 
 void PulseMicrophone::stateChanged(pa_stream* stream, void* self) {
     auto* microphone = static_cast<PulseMicrophone*>(self);
-    const pa_stream_state_t state = pa_stream_get_state(stream);
+    const pa_stream_state_t state = pulse().pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
         microphone->announceRemoval();
     }
@@ -133,22 +136,22 @@ void PulseMicrophone::readable(pa_stream* stream, std::size_t, void* self) {
     for (;;) {
         const void* data = nullptr;
         std::size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
+        if (pulse().pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
             return;
         }
         if (data == nullptr) { // a hole in the server's buffer
-            pa_stream_drop(stream);
+            pulse().pa_stream_drop(stream);
             continue;
         }
         const std::size_t count = bytes / sizeof(float);
         std::vector<float> samples(count);
         std::memcpy(samples.data(), data, count * sizeof(float));
-        pa_stream_drop(stream);
+        pulse().pa_stream_drop(stream);
 
         // The fragment's last sample was heard `latency` ago.
         pa_usec_t latency = 0;
         int negative = 0;
-        if (pa_stream_get_latency(stream, &latency, &negative) < 0 || negative != 0) {
+        if (pulse().pa_stream_get_latency(stream, &latency, &negative) < 0 || negative != 0) {
             latency = 0;
         }
         const std::int64_t frames = std::int64_t(count) / microphone->m_channels;

@@ -1,5 +1,7 @@
 #include "Platform/Pulse/PulseSourceWatcher.h"
 
+#include "Platform/Pulse/PulseLibrary.h"
+
 namespace vimble {
 
 PulseSourceWatcher::PulseSourceWatcher(PulseConnection& connection, Removed removed)
@@ -7,21 +9,21 @@ PulseSourceWatcher::PulseSourceWatcher(PulseConnection& connection, Removed remo
     , m_removed(std::move(removed)) {
     m_connection.setLostHandler([this] { lost(); });
     PulseConnection::Lock lock(m_connection);
-    pa_context_set_subscribe_callback(m_connection.context(), &PulseSourceWatcher::eventArrived,
-                                      this);
+    pulse().pa_context_set_subscribe_callback(m_connection.context(),
+                                              &PulseSourceWatcher::eventArrived, this);
     // Without a callback nothing would wake the wait when the subscription is in place.
-    m_connection.wait(pa_context_subscribe(
+    m_connection.wait(pulse().pa_context_subscribe(
         m_connection.context(), PA_SUBSCRIPTION_MASK_SOURCE,
         [](pa_context*, int, void* self) { static_cast<PulseConnection*>(self)->signal(); },
         &m_connection));
-    m_connection.wait(pa_context_get_source_info_list(m_connection.context(),
-                                                      &PulseSourceWatcher::sourceListed, this));
+    m_connection.wait(pulse().pa_context_get_source_info_list(
+        m_connection.context(), &PulseSourceWatcher::sourceListed, this));
 }
 
 PulseSourceWatcher::~PulseSourceWatcher() {
     m_connection.setLostHandler({});
     PulseConnection::Lock lock(m_connection);
-    pa_context_set_subscribe_callback(m_connection.context(), nullptr, nullptr);
+    pulse().pa_context_set_subscribe_callback(m_connection.context(), nullptr, nullptr);
 }
 
 std::uint32_t PulseSourceWatcher::indexOf(const QString& name) {
@@ -54,9 +56,9 @@ void PulseSourceWatcher::eventArrived(pa_context* context, pa_subscription_event
     }
     const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     if (kind == PA_SUBSCRIPTION_EVENT_NEW) {
-        if (pa_operation* op = pa_context_get_source_info_by_index(
+        if (pa_operation* op = pulse().pa_context_get_source_info_by_index(
                 context, index, &PulseSourceWatcher::sourceListed, self)) {
-            pa_operation_unref(op);
+            pulse().pa_operation_unref(op);
         }
     } else if (kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
         const auto known = watcher->m_sources.find(index);

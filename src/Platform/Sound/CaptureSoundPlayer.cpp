@@ -3,6 +3,7 @@
 #include "Platform/Async/WorkerThread.h"
 #include "Platform/Desktop/GSettingsValue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Modules/RuntimeLibrary.h"
 #include "VimbleCore/CaptureSound.h"
 
 #include <canberra.h>
@@ -20,6 +21,53 @@ std::optional<int> readEventSoundsSetting() {
     }
     return *on ? 1 : 0;
 }
+
+namespace {
+
+// The sound theme's player, opened on the first capture sound instead of being linked: an idle
+// program maps neither it nor its decoders.
+struct Canberra {
+    decltype(&::ca_context_create) create = nullptr;
+    decltype(&::ca_context_play) play = nullptr;
+    decltype(&::ca_context_destroy) destroy = nullptr;
+    decltype(&::ca_strerror) describe = nullptr;
+};
+
+Result<Canberra, QString> openCanberra() {
+    const auto library = RuntimeLibrary::open(QStringLiteral("libcanberra.so.0"));
+    if (!library) {
+        return failure(library.error());
+    }
+    const auto create = library->symbol("ca_context_create");
+    const auto play = library->symbol("ca_context_play");
+    const auto destroy = library->symbol("ca_context_destroy");
+    const auto describe = library->symbol("ca_strerror");
+    for (const auto* found : {&create, &play, &destroy, &describe}) {
+        if (!*found) {
+            return failure(found->error());
+        }
+    }
+    Canberra functions;
+    functions.create = reinterpret_cast<decltype(functions.create)>(*create);
+    functions.play = reinterpret_cast<decltype(functions.play)>(*play);
+    functions.destroy = reinterpret_cast<decltype(functions.destroy)>(*destroy);
+    functions.describe = reinterpret_cast<decltype(functions.describe)>(*describe);
+    return functions;
+}
+
+// Opened once, from whichever thread plays first; none when it cannot be (logged once).
+const Canberra* canberra() {
+    static const auto library = [] {
+        auto opened = openCanberra();
+        if (!opened) {
+            qCCritical(lcApp).noquote() << "No sound theme player:" << opened.error();
+        }
+        return opened;
+    }();
+    return library ? &*library : nullptr;
+}
+
+} // namespace
 
 struct CaptureSoundPlayer::Worker {
     struct Queue {
@@ -53,18 +101,23 @@ struct CaptureSoundPlayer::Worker {
             if (!next) {
                 break;
             }
-            int result = context == nullptr ? ca_context_create(&context) : CA_SUCCESS;
+            const Canberra* ca = canberra();
+            if (ca == nullptr) {
+                next->deliver(false);
+                continue;
+            }
+            int result = context == nullptr ? ca->create(&context) : CA_SUCCESS;
             if (result == CA_SUCCESS) {
-                result = ca_context_play(context, 0, CA_PROP_EVENT_ID, event.constData(),
-                                         CA_PROP_MEDIA_ROLE, "event", nullptr);
+                result = ca->play(context, 0, CA_PROP_EVENT_ID, event.constData(),
+                                  CA_PROP_MEDIA_ROLE, "event", nullptr);
             }
             if (result != CA_SUCCESS) {
-                qCCritical(lcApp) << "Capture sound file unavailable:" << ca_strerror(result);
+                qCCritical(lcApp) << "Capture sound file unavailable:" << ca->describe(result);
             }
             next->deliver(result == CA_SUCCESS);
         }
         if (context != nullptr) {
-            ca_context_destroy(context);
+            canberra()->destroy(context);
         }
     }
 

@@ -1,0 +1,31 @@
+#include "Platform/Modules/RuntimeLibrary.h"
+
+#include <QFile>
+
+#include <dlfcn.h>
+
+namespace vimble {
+
+Result<RuntimeLibrary, QString> RuntimeLibrary::open(const QString& name) {
+    void* handle = ::dlopen(QFile::encodeName(name).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        // The reason without the path, which stays out of the log.
+        QString reason = QString::fromLocal8Bit(::dlerror());
+        const QString prefix = name + QStringLiteral(": ");
+        if (reason.startsWith(prefix)) {
+            reason.remove(0, prefix.size());
+        }
+        return failure(reason);
+    }
+    return RuntimeLibrary(handle);
+}
+
+Result<void*, QString> RuntimeLibrary::symbol(const char* name) const {
+    void* address = ::dlsym(m_handle, name);
+    if (address == nullptr) {
+        return failure(QStringLiteral("no entry ") + QLatin1String(name));
+    }
+    return address;
+}
+
+} // namespace vimble
