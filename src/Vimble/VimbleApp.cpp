@@ -181,6 +181,11 @@ QIcon VimbleApp::statusIcon(AppStatus status) {
     const QColor colour = status == AppStatus::recording
                               ? PanelStatuses::color(PanelStatus::recording, ColorScheme::light)
                               : QApplication::palette().color(QPalette::WindowText);
+    // Drawing the symbol at five sizes takes half a millisecond, spent before each capture.
+    const QPair<int, QRgb> key(int(status), colour.rgba());
+    if (const auto found = m_statusIcons.constFind(key); found != m_statusIcons.constEnd()) {
+        return *found;
+    }
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48}) {
         QPixmap pixmap(side, side);
@@ -191,6 +196,7 @@ QIcon VimbleApp::statusIcon(AppStatus status) {
         painter.end();
         icon.addPixmap(pixmap);
     }
+    m_statusIcons.insert(key, icon);
     return icon;
 }
 

@@ -5,6 +5,7 @@
 
 #include "VimbleCore/AppStatus.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QObject>
 
@@ -48,7 +49,7 @@ public:
     [[nodiscard]] UpdateNotifier* updateNotifier();
 
     // The tray icon for a status: its symbol, at the tray's usual sizes.
-    [[nodiscard]] static QIcon statusIcon(AppStatus status);
+    [[nodiscard]] QIcon statusIcon(AppStatus status);
     // The menu panel over the model: the kit's header and footer around the app's menu, the
     // header following the status, its switch tied to the shortcuts. The footer's two actions
     // run once the panel has closed.
@@ -72,6 +73,8 @@ private:
     bool m_updateNotifierMade = false;
     std::unique_ptr<TrayHost> m_tray;
     OrlinPanel* m_panel = nullptr;
+    // statusIcon's drawings by status and colour: a capture turns the icon to capturing and back.
+    QHash<QPair<int, QRgb>, QIcon> m_statusIcons;
 };
 
 } // namespace vimble
