@@ -103,6 +103,7 @@ struct CaptureSoundPlayer::Worker {
             }
             const Canberra* ca = canberra();
             if (ca == nullptr) {
+                qCCritical(lcApp) << "Capture sound file unavailable: no sound theme player";
                 next->deliver(false);
                 continue;
             }
@@ -127,11 +128,14 @@ struct CaptureSoundPlayer::Worker {
 };
 
 CaptureSoundPlayer::CaptureSoundPlayer(QByteArray eventId)
-    : m_worker(std::make_unique<Worker>(std::move(eventId))) {}
+    : m_eventId(std::move(eventId)) {}
 
 CaptureSoundPlayer::~CaptureSoundPlayer() = default;
 
 OneShot<bool> CaptureSoundPlayer::play() {
+    if (!m_worker) {
+        m_worker = std::make_unique<Worker>(m_eventId);
+    }
     const OneShot<bool> played;
     m_worker->queue.with([&](Worker::Queue& q) { q.plays.push_back(played); });
     return played;

@@ -14,8 +14,9 @@ namespace vimble {
 [[nodiscard]] std::optional<int> readEventSoundsSetting();
 
 // Plays the sound theme's capture event. The sound server is reached on a thread of the player's
-// own, so no caller waits for it; the answer of each play comes back on the main thread, and a
-// play that fails logs "Capture sound file unavailable" once.
+// own, started with the first play, so no caller waits for it; the answer of each play comes back
+// on the main thread, and a play that fails logs "Capture sound file unavailable" once. Main
+// thread only.
 class CaptureSoundPlayer {
 public:
     static constexpr const char* captureEvent = "screen-capture";
@@ -32,6 +33,7 @@ public:
 
 private:
     struct Worker;
+    QByteArray m_eventId;
     std::unique_ptr<Worker> m_worker;
 };
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 namespace vimble {
 namespace {
@@ -102,6 +103,28 @@ TEST(CaptureSoundPlayerTest, FailedPlayLogsItsLineOncePerCall) {
     }
     qInstallMessageHandler(previous);
     EXPECT_EQ(unavailableLines.load(), 2);
+}
+
+int threadCount() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        static_cast<void>(entry);
+        ++count;
+    }
+    return count;
+}
+
+// A resident app builds its player at start: until a capture asks for a sound, it costs no thread
+// (and maps no sound library).
+TEST(CaptureSoundPlayerTest, TheThreadStartsWithTheFirstPlay) {
+    const int before = threadCount();
+    CaptureSoundPlayer player("vimble-test-no-such-event");
+    EXPECT_EQ(threadCount(), before);
+    const OneShot<bool> played = player.play();
+    EXPECT_EQ(threadCount(), before + 1);
+    ASSERT_TRUE(test::waitUntil([&] { return played.isDelivered(); }));
+    static_cast<void>(player.play());
+    EXPECT_EQ(threadCount(), before + 1) << "one thread for every play";
 }
 
 } // namespace
