@@ -1,10 +1,10 @@
 #include "CaptureInfrastructure/JpegEncoder.h"
 
+#include "CaptureInfrastructure/JpegLibrary.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-
-#include <jpeglib.h>
 
 namespace vimble {
 namespace {
@@ -28,17 +28,17 @@ struct JpegJob {
     unsigned long outputSize = 0;
 };
 
-bool runJpeg(JpegJob& job, const PixelRows& rows, int quality) {
+bool runJpeg(const JpegLibrary& jpeg, JpegJob& job, const PixelRows& rows, int quality) {
     jpeg_compress_struct& info = job.info;
-    info.err = jpeg_std_error(&job.errors.base);
+    info.err = jpeg.jpeg_std_error(&job.errors.base);
     job.errors.base.error_exit = onJpegError;
     job.errors.base.output_message = onJpegMessage;
     if (setjmp(job.errors.jump) != 0) {
-        jpeg_destroy_compress(&info);
+        jpeg.jpeg_destroy_compress(&info);
         return false;
     }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &job.output, &job.outputSize);
+    jpeg.jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof info);
+    jpeg.jpeg_mem_dest(&info, &job.output, &job.outputSize);
 
     info.image_width = JDIMENSION(rows.width);
     info.image_height = JDIMENSION(rows.height);
@@ -48,9 +48,9 @@ bool runJpeg(JpegJob& job, const PixelRows& rows, int quality) {
     } else {
         info.in_color_space = rows.layout.hasAlpha ? JCS_EXT_BGRA : JCS_EXT_BGRX;
     }
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, JCS_YCbCr);
-    jpeg_set_quality(&info, quality, TRUE);
+    jpeg.jpeg_set_defaults(&info);
+    jpeg.jpeg_set_colorspace(&info, JCS_YCbCr);
+    jpeg.jpeg_set_quality(&info, quality, TRUE);
     info.dct_method = JDCT_ISLOW;
     info.optimize_coding = FALSE; // one pass: the hot path favours speed
     info.smoothing_factor = 0;
@@ -66,22 +66,26 @@ bool runJpeg(JpegJob& job, const PixelRows& rows, int quality) {
         info.comp_info[c].v_samp_factor = 1;
     }
 
-    jpeg_start_compress(&info, TRUE);
+    jpeg.jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         auto* row = const_cast<JSAMPROW>(rows.bits +
                                          qsizetype(info.next_scanline) * rows.layout.bytesPerRow);
-        jpeg_write_scanlines(&info, &row, 1);
+        jpeg.jpeg_write_scanlines(&info, &row, 1);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
+    jpeg.jpeg_finish_compress(&info);
+    jpeg.jpeg_destroy_compress(&info);
     return true;
 }
 
 } // namespace
 
 ImageExportResult<QByteArray> encodeJpeg(const PixelRows& rows, int quality) {
+    const JpegLibrary* jpeg = JpegLibrary::load();
+    if (jpeg == nullptr) {
+        return ImageExportError::encodingFailed;
+    }
     JpegJob job{};
-    const bool ok = runJpeg(job, rows, quality);
+    const bool ok = runJpeg(*jpeg, job, rows, quality);
     QByteArray bytes;
     if (ok && job.output != nullptr && job.outputSize > 0) {
         bytes = QByteArray(reinterpret_cast<const char*>(job.output), qsizetype(job.outputSize));

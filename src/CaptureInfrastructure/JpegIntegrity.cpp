@@ -1,9 +1,9 @@
 #include "CaptureInfrastructure/JpegIntegrity.h"
 
+#include "CaptureInfrastructure/JpegLibrary.h"
+
 #include <csetjmp>
 #include <cstdio>
-
-#include <jpeglib.h>
 
 #include <jerror.h>
 
@@ -48,20 +48,20 @@ struct CheckJob {
     CheckErrors errors;
 };
 
-bool runCheck(CheckJob& job, const QByteArray& bytes) {
+bool runCheck(const JpegLibrary& jpeg, CheckJob& job, const QByteArray& bytes) {
     jpeg_decompress_struct& info = job.info;
-    info.err = jpeg_std_error(&job.errors.base);
+    info.err = jpeg.jpeg_std_error(&job.errors.base);
     job.errors.base.error_exit = onCheckError;
     job.errors.base.emit_message = onCheckMessage;
     if (setjmp(job.errors.jump) != 0) {
-        jpeg_destroy_decompress(&info);
+        jpeg.jpeg_destroy_decompress(&info);
         return false;
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
-        jpeg_destroy_decompress(&info);
+    jpeg.jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof info);
+    jpeg.jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                      static_cast<unsigned long>(bytes.size()));
+    if (jpeg.jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg.jpeg_destroy_decompress(&info);
         return false;
     }
     // Every coefficient is still entropy-decoded at an eighth of the size, which is what finds
@@ -70,24 +70,29 @@ bool runCheck(CheckJob& job, const QByteArray& bytes) {
     info.scale_denom = 8;
     info.dct_method = JDCT_IFAST;
     info.do_fancy_upsampling = FALSE;
-    jpeg_start_decompress(&info);
+    jpeg.jpeg_start_decompress(&info);
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                info.output_width * info.output_components, 1);
     while (info.output_scanline < info.output_height && !job.errors.corrupt) {
-        jpeg_read_scanlines(&info, row, 1);
+        jpeg.jpeg_read_scanlines(&info, row, 1);
     }
     if (!job.errors.corrupt) {
-        jpeg_finish_decompress(&info);
+        jpeg.jpeg_finish_decompress(&info);
     }
-    jpeg_destroy_decompress(&info);
+    jpeg.jpeg_destroy_decompress(&info);
     return !job.errors.corrupt;
 }
 
 } // namespace
 
 bool jpegDecodesCleanly(const QByteArray& bytes) {
+    // Without the library nothing can be read, so nothing reads as clean.
+    const JpegLibrary* jpeg = JpegLibrary::load();
+    if (jpeg == nullptr) {
+        return false;
+    }
     CheckJob job{};
-    return runCheck(job, bytes);
+    return runCheck(*jpeg, job, bytes);
 }
 
 } // namespace vimble

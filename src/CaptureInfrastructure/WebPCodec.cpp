@@ -1,10 +1,9 @@
 #include "CaptureInfrastructure/WebPCodec.h"
 
+#include "CaptureInfrastructure/WebPLibrary.h"
+
 #include <QColorSpace>
 #include <QtEndian>
-
-#include <webp/decode.h>
-#include <webp/encode.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,29 +12,34 @@
 namespace vimble {
 
 ImageExportResult<QByteArray> encodeWebP(const PixelRows& rows, bool unpremultiplies) {
+    const WebPLibrary* webp = WebPLibrary::load();
+    if (webp == nullptr) {
+        return ImageExportError::encodingFailed;
+    }
     WebPConfig config;
-    if (!WebPConfigInit(&config)) {
+    if (!webp->WebPConfigInitInternal(&config, WEBP_PRESET_DEFAULT, 75.f,
+                                      WEBP_ENCODER_ABI_VERSION)) {
         return ImageExportError::encodingFailed;
     }
     config.quality = 90;
     config.method = 4;
     config.use_sharp_yuv = 1;
     config.thread_level = 1;
-    if (!WebPValidateConfig(&config)) {
+    if (!webp->WebPValidateConfig(&config)) {
         return ImageExportError::encodingFailed;
     }
     WebPPicture picture;
-    if (!WebPPictureInit(&picture)) {
+    if (!webp->WebPPictureInitInternal(&picture, WEBP_ENCODER_ABI_VERSION)) {
         return ImageExportError::encodingFailed;
     }
     picture.use_argb = 1;
     picture.width = rows.width;
     picture.height = rows.height;
     WebPMemoryWriter writer;
-    WebPMemoryWriterInit(&writer);
+    webp->WebPMemoryWriterInit(&writer);
     const auto finish = [&](ImageExportResult<QByteArray> result) {
-        WebPMemoryWriterClear(&writer);
-        WebPPictureFree(&picture);
+        webp->WebPMemoryWriterClear(&writer);
+        webp->WebPPictureFree(&picture);
         return result;
     };
 
@@ -43,11 +47,11 @@ ImageExportResult<QByteArray> encodeWebP(const PixelRows& rows, bool unpremultip
     const PixelLayout& layout = rows.layout;
     int imported = 0;
     if (layout.redFirst) {
-        imported = layout.hasAlpha ? WebPPictureImportRGBA(&picture, rows.bits, stride)
-                                   : WebPPictureImportRGBX(&picture, rows.bits, stride);
+        imported = layout.hasAlpha ? webp->WebPPictureImportRGBA(&picture, rows.bits, stride)
+                                   : webp->WebPPictureImportRGBX(&picture, rows.bits, stride);
     } else {
-        imported = layout.hasAlpha ? WebPPictureImportBGRA(&picture, rows.bits, stride)
-                                   : WebPPictureImportBGRX(&picture, rows.bits, stride);
+        imported = layout.hasAlpha ? webp->WebPPictureImportBGRA(&picture, rows.bits, stride)
+                                   : webp->WebPPictureImportBGRX(&picture, rows.bits, stride);
     }
     if (!imported) {
         return finish(ImageExportError::allocationFailed);
@@ -56,9 +60,9 @@ ImageExportResult<QByteArray> encodeWebP(const PixelRows& rows, bool unpremultip
         ImageExporter::unpremultiply(picture.argb, picture.width, picture.height,
                                      picture.argb_stride);
     }
-    picture.writer = WebPMemoryWrite;
+    picture.writer = webp->WebPMemoryWrite;
     picture.custom_ptr = &writer;
-    if (!WebPEncode(&config, &picture) || writer.mem == nullptr || writer.size == 0) {
+    if (!webp->WebPEncode(&config, &picture) || writer.mem == nullptr || writer.size == 0) {
         return finish(ImageExportError::encodingFailed);
     }
     return finish(QByteArray(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size)));
@@ -72,9 +76,15 @@ ImageExportResult<QImage> decodeWebP(const QByteArray& bytes, std::optional<int>
         quint64(qFromLittleEndian<quint32>(data + 4)) + 8 != size) {
         return ImageExportError::decodingFailed;
     }
+    const WebPLibrary* webp = WebPLibrary::load();
+    if (webp == nullptr) {
+        return ImageExportError::decodingFailed;
+    }
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config) ||
-        WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK || config.input.has_animation) {
+    if (!webp->WebPInitDecoderConfigInternal(&config, WEBP_DECODER_ABI_VERSION) ||
+        webp->WebPGetFeaturesInternal(data, size, &config.input, WEBP_DECODER_ABI_VERSION) !=
+            VP8_STATUS_OK ||
+        config.input.has_animation) {
         return ImageExportError::decodingFailed;
     }
     const int width = config.input.width;
@@ -104,8 +114,8 @@ ImageExportResult<QImage> decodeWebP(const QByteArray& bytes, std::optional<int>
     config.output.u.RGBA.rgba = image.bits();
     config.output.u.RGBA.stride = int(image.bytesPerLine());
     config.output.u.RGBA.size = size_t(image.bytesPerLine()) * size_t(targetHeight);
-    const VP8StatusCode status = WebPDecode(data, size, &config);
-    WebPFreeDecBuffer(&config.output);
+    const VP8StatusCode status = webp->WebPDecode(data, size, &config);
+    webp->WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) {
         return ImageExportError::decodingFailed;
     }

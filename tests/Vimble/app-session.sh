@@ -86,6 +86,13 @@ sound_mapped() {
 }
 expect_status "needs no sound library" 1 grep -Eq 'NEEDED.*lib(pulse|canberra)' <(readelf -d "$vimble")
 expect_status "an idle app maps no sound library" 1 sound_mapped "$first"
+# Nor the JPEG and WebP codecs, which only those formats need.
+codec_mapped() {
+    grep -Eq '/lib(jpeg|webp)\.so' "/proc/$1/maps"
+}
+expect_status "needs no JPEG or WebP library" 1 grep -Eq 'NEEDED.*lib(jpeg|webp)' \
+    <(readelf -d "$vimble")
+expect_status "an idle app maps no JPEG or WebP library" 1 codec_mapped "$first"
 
 # A second launch hands over to the first and ends; the first shows its panel.
 status=0
@@ -256,6 +263,7 @@ if private_home_possible; then
     expect_output "of the whole screen" "1920x1080" png_size "$(pictures | head -1)"
     expect_status "the shelf shows it" 0 wait_until 30 shown_window "Vimble Shelf"
     expect_status "a picture maps no media library" 1 media_mapped "$app_pid"
+    expect_status "a PNG maps no JPEG or WebP library" 1 codec_mapped "$app_pid"
 
     # The save folder a plain file: nothing written, the notice says so.
     rm -rf "$shots"
