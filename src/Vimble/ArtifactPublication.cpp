@@ -2,6 +2,7 @@
 
 #include "CaptureInfrastructure/CaptureFileStore.h"
 #include "CaptureInfrastructure/ImageExporter.h"
+#include "Platform/Async/OneShot.h"
 #include "Platform/Async/ThreadPool.h"
 #include "Platform/Log/Log.h"
 #include "VimblePreferences/PreferencesStore.h"
@@ -79,7 +80,11 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
 
     const std::optional<QImage> thumbnail = co_await picture.result();
 
-    auto write = [store, image, reservation]() -> QCoro::Task<CaptureArtifact> {
+    // The file is encoded once the card has been shown: the encoder's threads would otherwise
+    // hold the cores that the card's paint and the X server need.
+    const OneShot<bool> cardShown;
+    auto write = [store, image, reservation, cardShown]() -> QCoro::Task<CaptureArtifact> {
+        co_await cardShown.wait();
         auto written = co_await store->writeImage(image, true, reservation);
         if (!written) {
             throw CaptureWriteError(written.error());
@@ -92,6 +97,7 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
     if (thumbnail) {
         m_shelf.addPending(reservation.artifact, *thumbnail, writing, lease, store, true);
     }
+    cardShown.deliver(true);
 
     auto complete = [writing, store, lease, shelf, next, hasCard = thumbnail.has_value(),
                      preferences = QPointer<PreferencesStore>(&m_preferences)]() -> QCoro::Task<> {

@@ -44,8 +44,9 @@ void ShelfPanel::place(QScreen* screen) {
 }
 
 void ShelfPanel::present(QScreen* screen) {
+    const bool shown = isVisible();
     place(screen);
-    if (!isVisible()) {
+    if (!shown) {
         if (const auto connection = XcbConnection::fromApplication()) {
             X11PanelWindow::addStatesBeforeMap(
                 *connection, std::uint32_t(winId()),
@@ -54,6 +55,12 @@ void ShelfPanel::present(QScreen* screen) {
         show();
     }
     raise();
+    if (shown) {
+        // A new card is painted now, not on a later turn of the loop: the capture's file is
+        // encoded on every core once this returns.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        repaint();
+    }
 }
 
 void ShelfPanel::dismiss() {

@@ -3,9 +3,12 @@
 
 #include "VimbleShelf/CaptureShelfView.h"
 #include "VimbleShelf/ShelfCardView.h"
+#include "support/EventLoopWait.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,62 @@ const PictureChange pictureChanges[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CardPictureTest, testing::ValuesIn(pictureChanges), test::caseName);
+
+// The shelf's window as it is on screen: what was last painted and flushed, not drawn anew.
+QImage onScreen(QWidget* window) {
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// A capture's file is encoded as soon as its card is added, on every core: the card must be
+// painted by then, not on a later turn of the event loop.
+TEST(ShelfPanelTest, ACardAddedToTheShownShelfIsOnScreenWhenTheAddReturns) {
+    ManualExecutor executor;
+    FakeContinuousClock clock{executor};
+    ShelfServices services;
+    services.files = std::make_shared<test::FakeFileActions>();
+    services.thumbnails = std::make_shared<test::FakeThumbnails>();
+    services.clock = &clock;
+    services.executor = &executor;
+    services.screenUnderMouse = [] { return QGuiApplication::primaryScreen(); };
+    auto shelf = std::make_unique<CaptureShelf>(CaptureShelf::EditHandler(), std::move(services));
+    std::vector<OneShot<bool>> writes;
+    const auto write = [&] {
+        const OneShot<bool> outcome(executor);
+        writes.push_back(outcome);
+        auto run = [outcome]() -> QCoro::Task<CaptureArtifact> {
+            co_await outcome.wait();
+            throw std::runtime_error("not written");
+        };
+        return startTask(std::move(run), executor);
+    };
+
+    shelf->addPending(ShelfRig::image(QStringLiteral("First.png")), picture({320, 200}, Qt::blue),
+                      write(), nullptr, nullptr);
+    QWidget* panel = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowTitle() == QStringLiteral("Vimble Shelf")) {
+            panel = window;
+        }
+    }
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return panel->windowHandle()->isExposed() &&
+               QColor(onScreen(panel).pixel(panel->width() / 2, 60)) == QColor(Qt::blue);
+    }));
+
+    shelf->addPending(ShelfRig::image(QStringLiteral("Second.png")), picture({320, 200}, Qt::red),
+                      write(), nullptr, nullptr);
+    const QImage shown = onScreen(panel);
+    EXPECT_EQ(QColor(shown.pixel(panel->width() / 2, 60)), QColor(Qt::red))
+        << "the newest card, on top, is not painted yet";
+
+    for (const OneShot<bool>& outcome : writes) {
+        outcome.deliver(false);
+    }
+    executor.runUntilIdle();
+    shelf.reset();
+    executor.runUntilIdle();
+}
 
 } // namespace
 } // namespace vimble
