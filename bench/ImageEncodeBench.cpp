@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -138,11 +139,14 @@ void qtDefault(benchmark::State& state, const char* format) {
     label(state);
 }
 
-// PNG settings the default was chosen from: range(2) is the level, range(3) the filter.
+// PNG settings the default was chosen from: range(2) is the level, range(3) the filter, range(4)
+// the strip size in KiB (0: the whole image as one strip, on one thread).
 void pngSettings(benchmark::State& state) {
     const QImage& image = fixture(int(state.range(0)), int(state.range(1)));
     const auto layout = *vimble::ImageExporter::pixelLayout(image);
-    const vimble::PngSettings settings{int(state.range(2)), vimble::PngFilter(state.range(3))};
+    const int stripKiB = int(state.range(4));
+    const vimble::PngSettings settings{int(state.range(2)), vimble::PngFilter(state.range(3)),
+                                       stripKiB > 0 ? stripKiB * 1024 : INT_MAX};
     qsizetype bytes = 0;
     for (auto _ : state) {
         bytes =
@@ -168,8 +172,10 @@ BENCHMARK_CAPTURE(qtDefault, png, "png")->Apply(sizes);
 BENCHMARK_CAPTURE(ours, jpeg, ImageFormat::jpeg)->Apply(sizes);
 BENCHMARK_CAPTURE(qtDefault, jpeg, "jpeg")->Apply(sizes);
 BENCHMARK_CAPTURE(ours, webp, ImageFormat::webp)->Apply(sizes);
+// Levels and filters at the default strip size, then strip sizes at the default level and filter.
 BENCHMARK(pngSettings)
-    ->ArgsProduct({{0}, {3840}, {1, 2, 4, 6}, {1, 2, 3}})
+    ->ArgsProduct({{0, 1}, {3840}, {1, 2, 3, 4, 6}, {1, 2, 3}, {256}})
+    ->ArgsProduct({{0, 1}, {1920, 3840}, {3}, {2}, {0, 128, 512, 1024, 4096}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -11,13 +11,18 @@ enum class PngFilter { none, sub, up, paeth };
 
 // Chosen by measurement (bench/ImageEncodeBench.cpp): fast enough for a 4K capture on the hot
 // path while staying within a tenth of the size of a default zlib-6 adaptive-filter writer.
+// Level 3 keeps screenshots as small as a single-threaded libdeflate level 4 made them.
 struct PngSettings {
-    int compressionLevel = 4; // libdeflate level
+    int compressionLevel = 3; // zlib level
     PngFilter filter = PngFilter::up;
+    // Rows are filtered and compressed in strips of about this many bytes, on as many cores as
+    // are free; an image of fewer bytes is one strip.
+    int stripBytes = 256 * 1024;
 };
 
-// 8-bit RGB (padding byte dropped) or RGBA (straight alpha) PNG with an sRGB chunk, its rows
-// compressed by libdeflate in one zlib stream.
+// 8-bit RGB (padding byte dropped) or RGBA (straight alpha) PNG with an sRGB chunk, its rows in
+// one zlib stream; the strips are deflated side by side and joined on byte boundaries, each
+// primed with the 32 KiB before it.
 [[nodiscard]] ImageExportResult<QByteArray> encodePng(const PixelRows& rows,
                                                       const PngSettings& settings = {});
 
