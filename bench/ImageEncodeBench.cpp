@@ -139,14 +139,17 @@ void qtDefault(benchmark::State& state, const char* format) {
     label(state);
 }
 
-// PNG settings the default was chosen from: range(2) is the level, range(3) the filter, range(4)
-// the strip size in KiB (0: the whole image as one strip, on one thread).
+// PNG settings the default was chosen from: range(2) is the level of mostly flat strips (noisy
+// ones keep the default), range(3) the filter, range(4) the strip size in KiB (0: the whole
+// image as one strip, on one thread).
 void pngSettings(benchmark::State& state) {
     const QImage& image = fixture(int(state.range(0)), int(state.range(1)));
     const auto layout = *vimble::ImageExporter::pixelLayout(image);
     const int stripKiB = int(state.range(4));
-    const vimble::PngSettings settings{int(state.range(2)), vimble::PngFilter(state.range(3)),
-                                       stripKiB > 0 ? stripKiB * 1024 : INT_MAX};
+    vimble::PngSettings settings;
+    settings.compressionLevel = int(state.range(2));
+    settings.filter = vimble::PngFilter(state.range(3));
+    settings.stripBytes = stripKiB > 0 ? stripKiB * 1024 : INT_MAX;
     qsizetype bytes = 0;
     for (auto _ : state) {
         bytes =
@@ -174,8 +177,8 @@ BENCHMARK_CAPTURE(qtDefault, jpeg, "jpeg")->Apply(sizes);
 BENCHMARK_CAPTURE(ours, webp, ImageFormat::webp)->Apply(sizes);
 // Levels and filters at the default strip size, then strip sizes at the default level and filter.
 BENCHMARK(pngSettings)
-    ->ArgsProduct({{0, 1}, {3840}, {1, 2, 3, 4, 6}, {1, 2, 3}, {256}})
-    ->ArgsProduct({{0, 1}, {1920, 3840}, {3}, {2}, {0, 128, 512, 1024, 4096}})
+    ->ArgsProduct({{0, 1}, {3840}, {1, 2, 3, 4, 5, 6}, {1, 2, 3}, {256}})
+    ->ArgsProduct({{0, 1}, {1920, 3840}, {5}, {2}, {0, 128, 512, 1024, 4096}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -241,7 +241,10 @@ void encodeStrip(const PixelRows& rows, const PngSettings& settings, const Strip
 
     const uchar* own = filtered.get() + primeBytes;
     strip.adler = quint32(libdeflate_adler32(1, own, ownBytes));
-    Deflater deflater(settings.compressionLevel);
+    // Filtered flat areas and text are mostly zero bytes and repeat at length: a thorough search
+    // pays there. In photos it finds little and costs several times the quick one.
+    const auto zeros = size_t(std::count(own, own + ownBytes, uchar(0)));
+    Deflater deflater(2 * zeros >= ownBytes ? settings.compressionLevel : settings.noisyLevel);
     if (!deflater.ready()) {
         strip.error = ImageExportError::allocationFailed;
         return;

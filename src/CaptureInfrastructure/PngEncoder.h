@@ -10,10 +10,11 @@ namespace vimble {
 enum class PngFilter { none, sub, up, paeth };
 
 // Chosen by measurement (bench/ImageEncodeBench.cpp): fast enough for a 4K capture on the hot
-// path while staying within a tenth of the size of a default zlib-6 adaptive-filter writer.
-// Level 3 keeps screenshots as small as a single-threaded libdeflate level 4 made them.
+// path, also on two cores, with screenshots smaller than a single-threaded libdeflate level 4
+// made them.
 struct PngSettings {
-    int compressionLevel = 3; // zlib level
+    int compressionLevel = 5; // zlib level of strips at least half of whose filtered bytes are 0
+    int noisyLevel = 3;       // zlib level of the others (photos)
     PngFilter filter = PngFilter::up;
     // Rows are filtered and compressed in strips of about this many bytes, on as many cores as
     // are free; an image of fewer bytes is one strip.
