@@ -1,5 +1,6 @@
 #include "Platform/X11/X11Grabber.h"
 
+#include "Platform/Async/ParallelFor.h"
 #include "Platform/X11/X11Windows.h"
 #include "Platform/X11/XcbConnection.h"
 
@@ -66,15 +67,26 @@ QImage toImage(const std::uint8_t* data, int width, int height, int depth) {
         return {};
     }
     const std::size_t rowBytes = std::size_t(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        const auto* src = reinterpret_cast<const std::uint32_t*>(data + rowBytes * y);
-        auto* dst = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        if (alpha) {
-            std::memcpy(dst, src, rowBytes);
-        } else {
-            copyOpaque(src, dst, width);
+    std::uint8_t* bits = image.bits();
+    const auto bytesPerLine = std::size_t(image.bytesPerLine());
+    // A whole screen is megabytes, and most of its copy's time goes to faulting in the new
+    // image's pages: strips of rows are copied side by side on the free cores. The grab holds the
+    // main thread until its picture is whole either way.
+    constexpr int rowsPerStrip = 128;
+    constexpr int maxStrips = 16;
+    const int strips = std::clamp(height / rowsPerStrip, 1, maxStrips);
+    parallelFor(strips, [&](int strip) {
+        const int end = int(qint64(height) * (strip + 1) / strips);
+        for (int y = int(qint64(height) * strip / strips); y < end; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(data + rowBytes * y);
+            auto* dst = reinterpret_cast<std::uint32_t*>(bits + bytesPerLine * y);
+            if (alpha) {
+                std::memcpy(dst, src, rowBytes);
+            } else {
+                copyOpaque(src, dst, width);
+            }
         }
-    }
+    });
     return image;
 }
 

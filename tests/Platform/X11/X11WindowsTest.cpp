@@ -232,6 +232,52 @@ const RectCase kRectCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, X11GrabRectE2E, testing::ValuesIn(kRectCases), caseName);
 
+// A window whose every row has a colour of its own, so that a row in the wrong place shows.
+class RowsWindow : public QRasterWindow {
+public:
+    explicit RowsWindow(const QRect& geometry) {
+        setFlags(Qt::Window | Qt::FramelessWindowHint);
+        setGeometry(geometry);
+    }
+
+    static QRgb rowColour(int y) { return qRgb(y & 0xFF, (y >> 8) * 60, 77); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        for (int y = 0; y < height(); ++y) {
+            painter.fillRect(0, y, width(), 1, QColor(rowColour(y)));
+        }
+    }
+};
+
+// A large grab is copied in strips of rows side by side; each part of it must match a grab of
+// that part alone (small enough to be copied in one piece).
+TEST_F(X11E2E, LargeGrabMatchesGrabsOfItsParts) {
+    X11Grabber grabber(*m_connection);
+    RowsWindow window(QRect(0, 0, 1920, 1080));
+    window.show();
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage top =
+            grabber.grabRect(QRect(rootPosition(*m_connection, window.winId()), QSize(1, 1)));
+        return !top.isNull() && top.pixel(0, 0) == RowsWindow::rowColour(0);
+    })) << "window never painted";
+    const QPoint origin = rootPosition(*m_connection, window.winId());
+    const QRect all(origin, QSize(1920, 1080) - QSize(origin.x(), origin.y()));
+    const QImage whole = grabber.grabRect(all);
+    ASSERT_EQ(whole.size(), all.size());
+
+    for (const int y : {0, 1, 67, 127, 128, 129, 500, 511, 512, 700, all.height() - 1}) {
+        const QRect row(all.x(), all.y() + y, all.width(), 1);
+        const QImage alone = grabber.grabRect(row);
+        ASSERT_EQ(alone.size(), QSize(all.width(), 1));
+        EXPECT_EQ(whole.copy(row.translated(-all.topLeft())), alone) << "row " << y;
+        if (y < 1000) { // above the tray's panel at the bottom
+            EXPECT_EQ(whole.pixel(all.width() / 2, y), RowsWindow::rowColour(y)) << "row " << y;
+        }
+    }
+}
+
 TEST_F(X11E2E, CursorImageHotSpotAndPosition) {
     ASSERT_TRUE(
         xdotool({QStringLiteral("mousemove"), QStringLiteral("123"), QStringLiteral("45")}));
