@@ -284,14 +284,7 @@ void ShelfCardView::paintEvent(QPaintEvent*) {
     const QRectF boxRect(box());
     const QPainterPath clip = rounded(boxRect, 8);
     if (!m_thumbnail.image.isNull()) {
-        QSizeF fitted =
-            QSizeF(m_thumbnail.image.size()).scaled(boxRect.size(), Qt::KeepAspectRatio);
-        QRectF target(QPointF(0, 0), fitted);
-        target.moveCenter(boxRect.center());
-        painter.save();
-        painter.setClipPath(clip);
-        painter.drawImage(target, m_thumbnail.image);
-        painter.restore();
+        painter.drawImage(boxRect.topLeft(), fittedThumbnail(devicePixelRatioF()));
     } else {
         painter.fillPath(clip, PlatformColors::quaternaryFill().in(scheme));
         if (!m_thumbnail.symbol.isEmpty()) {
