@@ -139,26 +139,35 @@ QRect ShelfCardView::box() const {
     return {margin, margin, boxWidth, boxHeight};
 }
 
-const QImage& ShelfCardView::fittedThumbnail(qreal pixelRatio) {
-    const QSize pixels = (QSizeF(box().size()) * pixelRatio).toSize();
-    if (m_fittedSource == m_thumbnail.image.cacheKey() && m_fitted.size() == pixels &&
-        m_fitted.devicePixelRatio() == pixelRatio) {
-        return m_fitted;
+const QImage& ShelfCardView::cardPicture(qreal pixelRatio, const QColor& glass,
+                                         const QColor& hairline) {
+    const QSize pixels = (QSizeF(size()) * pixelRatio).toSize();
+    if (m_pictureSource == m_thumbnail.image.cacheKey() && m_picture.size() == pixels &&
+        m_picture.devicePixelRatio() == pixelRatio && m_pictureGlass == glass &&
+        m_pictureHairline == hairline) {
+        return m_picture;
     }
-    m_fitted = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_fitted.setDevicePixelRatio(pixelRatio);
-    m_fitted.fill(Qt::transparent);
-    m_fittedSource = m_thumbnail.image.cacheKey();
-    QPainter painter(&m_fitted);
+    m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_picture.setDevicePixelRatio(pixelRatio);
+    m_picture.fill(Qt::transparent);
+    m_pictureSource = m_thumbnail.image.cacheKey();
+    m_pictureGlass = glass;
+    m_pictureHairline = hairline;
+    QPainter painter(&m_picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF area(QPointF(0, 0), QSizeF(box().size()));
-    const QSizeF fitted = QSizeF(m_thumbnail.image.size()).scaled(area.size(), Qt::KeepAspectRatio);
+    const QPainterPath surface = rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+    painter.fillPath(surface, glass);
+    painter.setPen(QPen(hairline, 1));
+    painter.drawPath(surface);
+    const QRectF boxRect(box());
+    const QSizeF fitted =
+        QSizeF(m_thumbnail.image.size()).scaled(boxRect.size(), Qt::KeepAspectRatio);
     QRectF target(QPointF(0, 0), fitted);
-    target.moveCenter(area.center());
-    painter.setClipPath(rounded(area, 8));
+    target.moveCenter(boxRect.center());
+    painter.setClipPath(rounded(boxRect, 8));
     painter.drawImage(target, m_thumbnail.image);
-    return m_fitted;
+    return m_picture;
 }
 
 QList<ShelfButton*> ShelfCardView::buttons() const {
@@ -276,16 +285,15 @@ void ShelfCardView::paintEvent(QPaintEvent*) {
     glass.setAlphaF(m_translucent ? 0.72f : 1.0f);
     QColor hairline = PlatformColors::primary().in(scheme);
     hairline.setAlphaF(0.14f);
-    const QPainterPath surface = rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
-    painter.fillPath(surface, glass);
-    painter.setPen(QPen(hairline, 1));
-    painter.drawPath(surface);
-
     const QRectF boxRect(box());
     const QPainterPath clip = rounded(boxRect, 8);
     if (!m_thumbnail.image.isNull()) {
-        painter.drawImage(boxRect.topLeft(), fittedThumbnail(devicePixelRatioF()));
+        painter.drawImage(QPointF(0, 0), cardPicture(devicePixelRatioF(), glass, hairline));
     } else {
+        const QPainterPath surface = rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+        painter.fillPath(surface, glass);
+        painter.setPen(QPen(hairline, 1));
+        painter.drawPath(surface);
         painter.fillPath(clip, PlatformColors::quaternaryFill().in(scheme));
         if (!m_thumbnail.symbol.isEmpty()) {
             QRectF symbol(0, 0, 40, 40);

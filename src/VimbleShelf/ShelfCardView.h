@@ -71,7 +71,8 @@ private:
     void updateControls();
     void updateSurface();
     [[nodiscard]] QRect box() const;
-    [[nodiscard]] const QImage& fittedThumbnail(qreal pixelRatio);
+    [[nodiscard]] const QImage& cardPicture(qreal pixelRatio, const QColor& glass,
+                                            const QColor& hairline);
 
     ShelfThumbnail m_thumbnail;
     CaptureArtifact m_artifact;
@@ -84,10 +85,12 @@ private:
     bool m_focused = false;
     bool m_translucent = true;
     bool m_painted = false;
-    // The thumbnail as the box shows it, scaled and clipped once: the shelf repaints every card
-    // whenever one comes or goes.
-    QImage m_fitted;
-    qint64 m_fittedSource = 0;
+    // The card's glass with its thumbnail scaled and clipped into the box, drawn once: the shelf
+    // repaints every card whenever one comes or goes.
+    QImage m_picture;
+    qint64 m_pictureSource = 0;
+    QColor m_pictureGlass;
+    QColor m_pictureHairline;
 };
 
 } // namespace vimble

@@ -90,6 +90,22 @@ TEST_P(CardPictureTest, ShowsTheLatestPicture) {
     }
 }
 
+// The glass is kept drawn with the picture; a card turned opaque must not keep the translucent one.
+TEST(CardPictureTest, GlassFollowsTranslucency) {
+    const CaptureArtifact artifact = ShelfRig::image(QStringLiteral("Shot.png"));
+    ShelfCardView card(ShelfThumbnail{picture({320, 200}, Qt::red), QString()}, artifact,
+                       ShelfCardActions{}, nullptr, mainExecutor());
+    card.setTranslucent(true);
+    card.show();
+    const QImage translucent = card.grab().toImage();
+    card.setTranslucent(false);
+    const QImage opaque = card.grab().toImage();
+    const QPoint glass(card.width() / 2, 2); // between the card's edge and its picture
+    EXPECT_EQ(qAlpha(opaque.pixel(glass)), 255);
+    EXPECT_NE(translucent.pixel(glass), opaque.pixel(glass));
+    EXPECT_EQ(QColor(opaque.pixel(88, 56)), QColor(Qt::red));
+}
+
 const PictureChange pictureChanges[] = {
     {"same size, other colour", picture({320, 200}, Qt::red), picture({320, 200}, Qt::blue), {}},
     {"narrower picture", picture({320, 200}, Qt::red), picture({100, 200}, Qt::blue), {20, 56}},
