@@ -239,6 +239,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             QCoreApplication::quit();
             return;
         }
+        // Catching up with pointer input runs the event loop: lines that arrive meanwhile wait
+        // for this batch, else a later command could answer before an earlier one has run.
+        input.setEnabled(false);
         pending.append(buffer, got);
         qsizetype end = 0;
         while ((end = pending.indexOf('\n')) >= 0) {
@@ -250,6 +253,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             }
             out.flush();
         }
+        input.setEnabled(true);
     });
     return QApplication::exec();
 }
