@@ -15,12 +15,7 @@ Result<JpegLibrary, QString> open() {
         return failure(library.error());
     }
     JpegLibrary functions;
-#define VIMBLE_JPEG_LOOKUP(name)                                                                   \
-    if (const auto address = library->symbol(#name)) {                                             \
-        functions.name = reinterpret_cast<decltype(functions.name)>(*address);                     \
-    } else {                                                                                       \
-        return failure(address.error());                                                           \
-    }
+#define VIMBLE_JPEG_LOOKUP(name) VIMBLE_RUNTIME_FUNCTION(*library, functions, name)
     VIMBLE_JPEG_FUNCTIONS(VIMBLE_JPEG_LOOKUP)
 #undef VIMBLE_JPEG_LOOKUP
     return functions;
@@ -29,14 +24,9 @@ Result<JpegLibrary, QString> open() {
 } // namespace
 
 const JpegLibrary* JpegLibrary::load() {
-    static const auto library = [] {
-        auto opened = open();
-        if (!opened) {
-            qCWarning(lcCaptureFiles).noquote() << "No JPEG library:" << opened.error();
-        }
-        return opened;
-    }();
-    return library ? &*library : nullptr;
+    return openedOnce<JpegLibrary>(&open, [](const QString& reason) {
+        qCWarning(lcCaptureFiles).noquote() << "No JPEG library:" << reason;
+    });
 }
 
 } // namespace vimble

@@ -15,12 +15,7 @@ Result<WebPLibrary, QString> open() {
         return failure(library.error());
     }
     WebPLibrary functions;
-#define VIMBLE_WEBP_LOOKUP(name)                                                                   \
-    if (const auto address = library->symbol(#name)) {                                             \
-        functions.name = reinterpret_cast<decltype(functions.name)>(*address);                     \
-    } else {                                                                                       \
-        return failure(address.error());                                                           \
-    }
+#define VIMBLE_WEBP_LOOKUP(name) VIMBLE_RUNTIME_FUNCTION(*library, functions, name)
     VIMBLE_WEBP_FUNCTIONS(VIMBLE_WEBP_LOOKUP)
 #undef VIMBLE_WEBP_LOOKUP
     return functions;
@@ -29,14 +24,9 @@ Result<WebPLibrary, QString> open() {
 } // namespace
 
 const WebPLibrary* WebPLibrary::load() {
-    static const auto library = [] {
-        auto opened = open();
-        if (!opened) {
-            qCWarning(lcCaptureFiles).noquote() << "No WebP library:" << opened.error();
-        }
-        return opened;
-    }();
-    return library ? &*library : nullptr;
+    return openedOnce<WebPLibrary>(&open, [](const QString& reason) {
+        qCWarning(lcCaptureFiles).noquote() << "No WebP library:" << reason;
+    });
 }
 
 } // namespace vimble

@@ -14,12 +14,7 @@ Result<PulseLibrary, QString> open() {
         return failure(library.error());
     }
     PulseLibrary functions;
-#define VIMBLE_PULSE_LOOKUP(name)                                                                  \
-    if (const auto address = library->symbol(#name)) {                                             \
-        functions.name = reinterpret_cast<decltype(functions.name)>(*address);                     \
-    } else {                                                                                       \
-        return failure(address.error());                                                           \
-    }
+#define VIMBLE_PULSE_LOOKUP(name) VIMBLE_RUNTIME_FUNCTION(*library, functions, name)
     VIMBLE_PULSE_FUNCTIONS(VIMBLE_PULSE_LOOKUP)
 #undef VIMBLE_PULSE_LOOKUP
     return functions;
@@ -28,14 +23,9 @@ Result<PulseLibrary, QString> open() {
 } // namespace
 
 const PulseLibrary* PulseLibrary::load() {
-    static const auto library = [] {
-        auto opened = open();
-        if (!opened) {
-            qCWarning(lcApp).noquote() << "No sound server library:" << opened.error();
-        }
-        return opened;
-    }();
-    return library ? &*library : nullptr;
+    return openedOnce<PulseLibrary>(&open, [](const QString& reason) {
+        qCWarning(lcApp).noquote() << "No sound server library:" << reason;
+    });
 }
 
 const PulseLibrary& pulse() {

@@ -27,10 +27,10 @@ namespace {
 // The sound theme's player, opened on the first capture sound instead of being linked: an idle
 // program maps neither it nor its decoders.
 struct Canberra {
-    decltype(&::ca_context_create) create = nullptr;
-    decltype(&::ca_context_play) play = nullptr;
-    decltype(&::ca_context_destroy) destroy = nullptr;
-    decltype(&::ca_strerror) describe = nullptr;
+    decltype(&::ca_context_create) ca_context_create = nullptr;
+    decltype(&::ca_context_play) ca_context_play = nullptr;
+    decltype(&::ca_context_destroy) ca_context_destroy = nullptr;
+    decltype(&::ca_strerror) ca_strerror = nullptr;
 };
 
 Result<Canberra, QString> openCanberra() {
@@ -38,33 +38,19 @@ Result<Canberra, QString> openCanberra() {
     if (!library) {
         return failure(library.error());
     }
-    const auto create = library->symbol("ca_context_create");
-    const auto play = library->symbol("ca_context_play");
-    const auto destroy = library->symbol("ca_context_destroy");
-    const auto describe = library->symbol("ca_strerror");
-    for (const auto* found : {&create, &play, &destroy, &describe}) {
-        if (!*found) {
-            return failure(found->error());
-        }
-    }
     Canberra functions;
-    functions.create = reinterpret_cast<decltype(functions.create)>(*create);
-    functions.play = reinterpret_cast<decltype(functions.play)>(*play);
-    functions.destroy = reinterpret_cast<decltype(functions.destroy)>(*destroy);
-    functions.describe = reinterpret_cast<decltype(functions.describe)>(*describe);
+    VIMBLE_RUNTIME_FUNCTION(*library, functions, ca_context_create)
+    VIMBLE_RUNTIME_FUNCTION(*library, functions, ca_context_play)
+    VIMBLE_RUNTIME_FUNCTION(*library, functions, ca_context_destroy)
+    VIMBLE_RUNTIME_FUNCTION(*library, functions, ca_strerror)
     return functions;
 }
 
 // Opened once, from whichever thread plays first; none when it cannot be (logged once).
 const Canberra* canberra() {
-    static const auto library = [] {
-        auto opened = openCanberra();
-        if (!opened) {
-            qCCritical(lcApp).noquote() << "No sound theme player:" << opened.error();
-        }
-        return opened;
-    }();
-    return library ? &*library : nullptr;
+    return openedOnce<Canberra>(&openCanberra, [](const QString& reason) {
+        qCCritical(lcApp).noquote() << "No sound theme player:" << reason;
+    });
 }
 
 } // namespace
@@ -107,18 +93,18 @@ struct CaptureSoundPlayer::Worker {
                 next->deliver(false);
                 continue;
             }
-            int result = context == nullptr ? ca->create(&context) : CA_SUCCESS;
+            int result = context == nullptr ? ca->ca_context_create(&context) : CA_SUCCESS;
             if (result == CA_SUCCESS) {
-                result = ca->play(context, 0, CA_PROP_EVENT_ID, event.constData(),
-                                  CA_PROP_MEDIA_ROLE, "event", nullptr);
+                result = ca->ca_context_play(context, 0, CA_PROP_EVENT_ID, event.constData(),
+                                             CA_PROP_MEDIA_ROLE, "event", nullptr);
             }
             if (result != CA_SUCCESS) {
-                qCCritical(lcApp) << "Capture sound file unavailable:" << ca->describe(result);
+                qCCritical(lcApp) << "Capture sound file unavailable:" << ca->ca_strerror(result);
             }
             next->deliver(result == CA_SUCCESS);
         }
         if (context != nullptr) {
-            canberra()->destroy(context);
+            canberra()->ca_context_destroy(context);
         }
     }
 
