@@ -8,11 +8,8 @@ if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
 fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
-vimble=$tool
 devtool=$(dirname "$vimble")/../../tools/vimble-devtool
 pixel() { python3 "$(dirname "$0")/../tools/pngpixel.py" "$@"; }
-export QT_QPA_PLATFORM=xcb
-app_id=app.orlin.vimble
 
 # The app runs with the test's home (app-lib.bash).
 if ! private_home_possible; then

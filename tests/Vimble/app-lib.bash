@@ -1,6 +1,10 @@
 # Helpers for the checks that drive the real vimble under xsession-run; sourced after
 # ../tools/lib.bash, which sets $tool (the binary), $home and the private XDG folders.
 
+vimble=$tool
+export QT_QPA_PLATFORM=xcb
+app_id=app.orlin.vimble
+
 # wait_until SECONDS COMMAND...: polls the command until it succeeds, or fails after SECONDS.
 wait_until() {
     local limit=$1

@@ -7,9 +7,6 @@ if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
 fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
-vimble=$tool
-export QT_QPA_PLATFORM=xcb
-app_id=app.orlin.vimble
 
 # No update check reaches the network during the checks: each config home starts with an answer
 # of the version feed from just now.

@@ -9,9 +9,6 @@ if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
 fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
-vimble=$tool
-export QT_QPA_PLATFORM=xcb
-app_id=app.orlin.vimble
 
 # The panel's geometry as X, Y, WIDTH and HEIGHT: our one visible window 368 wide.
 panel_geometry() {
