@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
 #include <QToolBar>
 
 #include <algorithm>
@@ -47,6 +48,12 @@ QRect visibleFrameUnderPointer() {
     return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
 }
 
+// Captures whose picture is being decoded for a window.
+QSet<QUuid>& opening() {
+    static QSet<QUuid> ids;
+    return ids;
+}
+
 } // namespace
 
 void AnnotationEditor::open(const CaptureArtifact& artifact,
@@ -57,20 +64,39 @@ void AnnotationEditor::open(const CaptureArtifact& artifact,
         bringForward(*existing->m_window);
         return;
     }
+    if (isOpening(artifact.id())) {
+        // Its window shows as soon as the picture is ready.
+        return;
+    }
     const std::optional<ImageFormat> format = artifact.contentType().imageFormat();
     if (!format) {
         QApplication::beep();
         return;
     }
-    auto loaded = ImageExporter::loadImage(artifact.url(), *format);
-    if (!loaded) {
-        QApplication::beep();
-        return;
-    }
-    auto* editor = new AnnotationEditor(artifact, std::move(loaded).value(), std::move(store),
-                                        std::move(access), std::move(onSave), defaults);
-    registry().insert(artifact.id().rawValue, editor);
-    bringForward(*editor->m_window);
+    // A large capture takes seconds to decode: the pool does it, while hot keys, the recording
+    // controls and a second launch go on being served.
+    opening().insert(artifact.id().rawValue);
+    auto load = [artifact, store = std::move(store), access = std::move(access),
+                 onSave = std::move(onSave), &defaults, format = *format]() -> QCoro::Task<> {
+        auto decode = [url = artifact.url(), format] {
+            return ImageExporter::loadImage(url, format);
+        };
+        auto loaded = co_await runInPool(std::move(decode));
+        opening().remove(artifact.id().rawValue);
+        if (!loaded) {
+            QApplication::beep();
+            co_return;
+        }
+        auto* editor = new AnnotationEditor(artifact, std::move(loaded).value(), store, access,
+                                            onSave, defaults);
+        registry().insert(artifact.id().rawValue, editor);
+        bringForward(*editor->m_window);
+    };
+    startTask(std::move(load));
+}
+
+bool AnnotationEditor::isOpening(const ArtifactID& id) {
+    return opening().contains(id.rawValue);
 }
 
 AnnotationEditor* AnnotationEditor::editorFor(const ArtifactID& id) {

@@ -34,14 +34,17 @@ public:
 
     static constexpr QSize minimumContentSize{960, 420};
 
-    // Raises the capture's open window; otherwise opens one for a readable still image (a movie,
-    // or a file that is gone, not a regular file or not an image, only beeps). The defaults keep
+    // Raises the capture's open window; otherwise decodes a readable still image in the pool and
+    // then opens its window (a movie, or a file that is gone, not a regular file or not an image,
+    // only beeps). Annotate again while the picture decodes changes nothing. The defaults keep
     // the arrow direction and must outlive the window.
     static void open(const CaptureArtifact& artifact, std::shared_ptr<CaptureFileStore> store,
                      std::shared_ptr<const FileAccessLease> access, OnSave onSave,
                      UserDefaults& defaults);
     // The open editor of a capture, if any.
     [[nodiscard]] static AnnotationEditor* editorFor(const ArtifactID& id);
+    // Whether the capture's picture is being decoded for a window.
+    [[nodiscard]] static bool isOpening(const ArtifactID& id);
     // Waits until no editor is saving, saves started meanwhile included (for quitting: a save is
     // one render, one encode and one rename, and its marks would be lost if the process ended
     // first).

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -79,12 +80,17 @@ struct Capture {
         image.fill(QColor(40, 120, 200));
         EXPECT_TRUE(image.save(path, "PNG"));
     }
+    // Opens and waits for the picture's decoding; the editor, or null after a beep.
     AnnotationEditor* open() {
         AnnotationEditor::open(
             artifact, store, nullptr,
             [this](const CaptureArtifact& done, const QImage&) { saved.push_back(done); },
             defaults);
-        return AnnotationEditor::editorFor(artifact.id());
+        return opened(artifact.id());
+    }
+    static AnnotationEditor* opened(const ArtifactID& id) {
+        EXPECT_TRUE(test::waitUntil([&] { return !AnnotationEditor::isOpening(id); }));
+        return AnnotationEditor::editorFor(id);
     }
     static void mark(AnnotationEditor& editor) {
         AnnotationMark rectangle;
@@ -113,6 +119,7 @@ TEST(AnnotationEditorTest, OneWindowPerCaptureAndNoneForAMovieOrAnUnreadableFile
                                 QUrl::fromLocalFile(capture.folder + QStringLiteral("/m.mp4")),
                                 ArtifactContentType::mp4(), 0, 1);
     AnnotationEditor::open(movie, capture.store, nullptr, {}, capture.defaults);
+    EXPECT_FALSE(AnnotationEditor::isOpening(movie.id()));
     EXPECT_EQ(AnnotationEditor::editorFor(movie.id()), nullptr);
 
     editor->close();
@@ -120,6 +127,45 @@ TEST(AnnotationEditorTest, OneWindowPerCaptureAndNoneForAMovieOrAnUnreadableFile
     // After a close, a fresh one.
     EXPECT_NE(capture.open(), nullptr);
     AnnotationEditor::editorFor(capture.artifact.id())->close();
+}
+
+// A large capture takes a while to decode; hot keys, recording controls and a second launch are
+// served meanwhile, and Annotate pressed again does not open a second window.
+TEST(AnnotationEditorTest, TheEventLoopKeepsTurningWhileALargeCaptureDecodes) {
+    Capture capture(QSize(4000, 4000));
+    const ArtifactID id = capture.artifact.id();
+    AnnotationEditor::open(capture.artifact, capture.store, nullptr, {}, capture.defaults);
+    const bool windowBeforeReturn = AnnotationEditor::editorFor(id) != nullptr;
+    int turns = 0;
+    int turnsBeforeWindow = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++turns;
+        if (AnnotationEditor::editorFor(id) == nullptr) {
+            ++turnsBeforeWindow;
+            if (turns == 1) {
+                AnnotationEditor::open(capture.artifact, capture.store, nullptr, {},
+                                       capture.defaults);
+            }
+        }
+    });
+    ticker.start();
+    ASSERT_TRUE(test::waitUntil([&] { return AnnotationEditor::editorFor(id) != nullptr; }));
+    AnnotationEditor* editor = AnnotationEditor::editorFor(id);
+    EXPECT_FALSE(windowBeforeReturn);
+    EXPECT_GT(turnsBeforeWindow, 0);
+    EXPECT_TRUE(editor->window().isVisible());
+    EXPECT_EQ(editor->model().image().size(), QSize(4000, 4000));
+    // The second Annotate found the first one's decoding and made no window of its own.
+    QCoreApplication::processEvents();
+    int windows = 0;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        windows += qobject_cast<const AnnotationWindow*>(window) != nullptr && window->isVisible();
+    }
+    EXPECT_EQ(windows, 1);
+    editor->close();
+    EXPECT_TRUE(closed(id));
 }
 
 // What can become of a capture between its card and Annotate.
@@ -198,7 +244,7 @@ TEST(AnnotationEditorTest, AnnotateAgainBringsTheOpenWindowBackAndClosingLetsGoO
     auto lease = std::make_shared<const FolderLease>();
     const std::weak_ptr<const FolderLease> held = lease;
     AnnotationEditor::open(capture.artifact, capture.store, std::move(lease), {}, capture.defaults);
-    AnnotationEditor* editor = AnnotationEditor::editorFor(capture.artifact.id());
+    AnnotationEditor* editor = Capture::opened(capture.artifact.id());
     ASSERT_NE(editor, nullptr);
     editor->window().showMinimized();
     ASSERT_TRUE(editor->window().isMinimized());
