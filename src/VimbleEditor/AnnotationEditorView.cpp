@@ -117,13 +117,23 @@ AnnotationEditorToolbar::AnnotationEditorToolbar(AnnotationEditorModel& model,
                                                  std::function<void()> cancel, QWidget* parent)
     : QWidget(parent)
     , m_model(model) {
+    // The centre entry sits between two sides of equal stretch: whatever the sides show or hide,
+    // the swatches keep their place under the pointer.
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);
+    auto* leading = new QWidget(this);
+    auto* leadingRow = new QHBoxLayout(leading);
+    leadingRow->setContentsMargins(0, 0, 0, 0);
+    leadingRow->setSpacing(8);
+    auto* trailing = new QWidget(this);
+    auto* trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    trailingRow->setSpacing(8);
 
-    m_picker = new AnnotationToolPicker(model, this);
-    row->addWidget(m_picker);
-    m_crop = iconButton(tr("Crop"), QStringLiteral("crop"), tr("Crop · C"), this);
+    m_picker = new AnnotationToolPicker(model, leading);
+    leadingRow->addWidget(m_picker);
+    m_crop = iconButton(tr("Crop"), QStringLiteral("crop"), tr("Crop · C"), leading);
     m_crop->setObjectName(QStringLiteral("vb.editor.crop"));
     m_crop->setCheckable(true);
     connect(m_crop, &QToolButton::clicked, this, [this] {
@@ -134,8 +144,9 @@ AnnotationEditorToolbar::AnnotationEditorToolbar(AnnotationEditorModel& model,
         }
         refresh();
     });
-    row->addWidget(m_crop);
-    row->addStretch(1);
+    leadingRow->addWidget(m_crop);
+    leadingRow->addStretch(1);
+    row->addWidget(leading, 1);
 
     m_swatches = new QWidget(this);
     auto* swatchRow = new QHBoxLayout(m_swatches);
@@ -155,45 +166,47 @@ AnnotationEditorToolbar::AnnotationEditorToolbar(AnnotationEditorModel& model,
     secondary.setColor(QPalette::WindowText, BrandPalette::secondary().in(EditorIcons::scheme()));
     m_readout->setPalette(secondary);
     row->addWidget(m_readout);
-    row->addStretch(1);
 
+    trailingRow->addStretch(1);
     m_arrowDirection = iconButton(tr("Arrow direction"), QStringLiteral("arrow.left.arrow.right"),
-                                  QString(), this);
+                                  QString(), trailing);
     connect(m_arrowDirection, &QToolButton::clicked, this, [this] {
         m_model.setArrowHead(m_model.arrowHead() == ArrowHead::end ? ArrowHead::start
                                                                    : ArrowHead::end);
     });
-    row->addWidget(m_arrowDirection);
-    m_delete = iconButton(tr("Delete"), QStringLiteral("trash"), tr("Delete · Backspace"), this);
+    trailingRow->addWidget(m_arrowDirection);
+    m_delete =
+        iconButton(tr("Delete"), QStringLiteral("trash"), tr("Delete · Backspace"), trailing);
     connect(m_delete, &QToolButton::clicked, this, [this] { m_model.deleteSelection(); });
-    row->addWidget(m_delete);
-    m_undo =
-        iconButton(tr("Undo"), QStringLiteral("arrow.uturn.backward"), tr("Undo · Ctrl+Z"), this);
+    trailingRow->addWidget(m_delete);
+    m_undo = iconButton(tr("Undo"), QStringLiteral("arrow.uturn.backward"), tr("Undo · Ctrl+Z"),
+                        trailing);
     connect(m_undo, &QToolButton::clicked, this, [this] { m_model.undo(); });
-    row->addWidget(m_undo);
-    row->addSpacing(16);
+    trailingRow->addWidget(m_undo);
+    trailingRow->addSpacing(16);
 
-    m_cancel = iconButton(tr("Cancel"), QStringLiteral("xmark"), tr("Cancel · Ctrl+W"), this);
+    m_cancel = iconButton(tr("Cancel"), QStringLiteral("xmark"), tr("Cancel · Ctrl+W"), trailing);
     connect(m_cancel, &QToolButton::clicked, this, [cancel = std::move(cancel)] {
         if (cancel) {
             cancel();
         }
     });
-    row->addWidget(m_cancel);
-    m_save = textButton(tr("Save"), tr("Save · Ctrl+S"), this);
+    trailingRow->addWidget(m_cancel);
+    m_save = textButton(tr("Save"), tr("Save · Ctrl+S"), trailing);
     connect(m_save, &QPushButton::clicked, this, [save = std::move(save)] {
         if (save) {
             save();
         }
     });
-    row->addWidget(m_save);
+    trailingRow->addWidget(m_save);
     m_cancelCrop =
-        iconButton(tr("Cancel crop"), QStringLiteral("xmark"), tr("Cancel crop · Esc"), this);
+        iconButton(tr("Cancel crop"), QStringLiteral("xmark"), tr("Cancel crop · Esc"), trailing);
     connect(m_cancelCrop, &QToolButton::clicked, this, [this] { m_model.cancelCrop(); });
-    row->addWidget(m_cancelCrop);
-    m_applyCrop = textButton(tr("Apply crop"), tr("Apply crop · Return"), this);
+    trailingRow->addWidget(m_cancelCrop);
+    m_applyCrop = textButton(tr("Apply crop"), tr("Apply crop · Return"), trailing);
     connect(m_applyCrop, &QPushButton::clicked, this, [this] { m_model.applyCrop(); });
-    row->addWidget(m_applyCrop);
+    trailingRow->addWidget(m_applyCrop);
+    row->addWidget(trailing, 1);
 
     for (const auto signal :
          {&AnnotationEditorModel::toolChanged, &AnnotationEditorModel::colorChanged,

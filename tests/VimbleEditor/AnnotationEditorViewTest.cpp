@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -163,6 +164,42 @@ TEST(AnnotationEditorToolbarTest, TheArrowDirectionCarriesToTheNextEditor) {
     EXPECT_EQ(toolbar.arrowDirection()->toolTip(), chosen == ArrowHead::end
                                                        ? QStringLiteral("At drag end")
                                                        : QStringLiteral("At drag start"));
+}
+
+// The swatches stay under the pointer whatever the tool, the selection or the colour: a user
+// aims at them from memory.
+TEST(AnnotationEditorToolbarTest, TheSwatchesKeepTheirPlaceForEveryToolAndSelection) {
+    test::Editor editor(400, 300, 1);
+    AnnotationEditorView view(editor.model, {}, {});
+    editor.surface.reset();
+    view.resize(960, 466);
+    view.show();
+    AnnotationMark mark;
+    mark.id = AnnotationID::generate();
+    mark.tool = AnnotationTool::rectangle;
+    mark.start = {10, 10};
+    mark.end = {100, 100};
+    editor.model.editDocument([&](AnnotationDocument& d) { d.add(mark); });
+    const auto place = [&] {
+        view.toolbar()->layout()->activate();
+        QList<QRect> out;
+        for (const ColorSwatch* swatch : view.toolbar()->swatchButtons()) {
+            out << QRect(swatch->mapTo(&view, QPoint(0, 0)), swatch->size());
+        }
+        return out;
+    };
+    editor.model.setTool(AnnotationTool::rectangle);
+    const QList<QRect> first = place();
+    ASSERT_EQ(first.size(), 6);
+    for (const auto& [tool, name] : EnumCases<AnnotationTool>::table) {
+        editor.model.setTool(tool);
+        EXPECT_EQ(place(), first) << name;
+        editor.model.setSelection(mark.id);
+        EXPECT_EQ(place(), first) << "with a selection";
+        editor.model.setColor(AnnotationColor::green);
+        EXPECT_EQ(place(), first) << "green";
+        editor.model.setColor(AnnotationColor::pink);
+    }
 }
 
 TEST(AnnotationToolPickerTest, MirrorsTheModelAndWritesAClickedTool) {
