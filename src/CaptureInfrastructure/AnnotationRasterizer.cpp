@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vimble::AnnotationRasterizer {
@@ -129,12 +130,39 @@ QImage shadowOf(const QImage& layer, double blur) {
     return shadow;
 }
 
-// Whether user-space bounds reach the painter's target at all; false for non-finite ones.
-bool reachesTarget(const QPainter& painter, const QRectF& userBounds) {
+// What the painter applies after its world and view transforms, in device pixels: the device's
+// pixel ratio and, for a widget painted into its window's backing store, the widget's offset
+// there. Whatever is drawn passes through it, so device-pixel copies must take it out again.
+std::optional<QTransform> beyondUserSpace(QPainter& painter) {
+    painter.save();
+    painter.setViewTransformEnabled(false);
+    const QTransform world = painter.worldTransform();
+    const QTransform device = painter.deviceTransform();
+    painter.restore();
+    bool invertible = false;
+    const QTransform inverse = world.inverted(&invertible);
+    if (!invertible) {
+        return std::nullopt;
+    }
+    return inverse * device;
+}
+
+// The painter's target in device pixels.
+std::optional<QRectF> targetArea(QPainter& painter) {
     const QPaintDevice* target = painter.device();
+    const std::optional<QTransform> beyond = beyondUserSpace(painter);
+    if (target == nullptr || !beyond) {
+        return std::nullopt;
+    }
+    return beyond->mapRect(QRectF(0, 0, target->width(), target->height()));
+}
+
+// Whether user-space bounds reach the painter's target at all; false for non-finite ones.
+bool reachesTarget(QPainter& painter, const QRectF& userBounds) {
+    const std::optional<QRectF> area = targetArea(painter);
     const QRectF mapped = painter.deviceTransform().mapRect(userBounds);
-    return target != nullptr && isFinite(mapped.topLeft()) && isFinite(mapped.bottomRight()) &&
-           mapped.intersects(QRectF(0, 0, target->width(), target->height()));
+    return area && isFinite(mapped.topLeft()) && isFinite(mapped.bottomRight()) &&
+           mapped.intersects(*area);
 }
 
 // Far beyond any shadow a sane scale makes; keeps the padding below in the int range.
@@ -205,10 +233,11 @@ void withShadow(QPainter& painter, const QRectF& userBounds, double s, MarkKey&&
     const QPointF offset = device.map(QPointF(0, s)) - origin;
     const QPointF blurVector = device.map(QPointF(3 * s, 0)) - origin;
     const double blur = std::hypot(blurVector.x(), blurVector.y());
-    const QPaintDevice* target = painter.device();
+    const std::optional<QRectF> area = targetArea(painter);
+    const std::optional<QTransform> beyond = beyondUserSpace(painter);
     const QRectF mapped = device.mapRect(userBounds);
-    if (target == nullptr || !std::isfinite(blur) || blur > kMaxBlur ||
-        !std::isfinite(offset.x()) || !std::isfinite(offset.y()) || !isFinite(mapped.topLeft()) ||
+    if (!area || !beyond || !std::isfinite(blur) || blur > kMaxBlur || !std::isfinite(offset.x()) ||
+        !std::isfinite(offset.y()) || !isFinite(mapped.topLeft()) ||
         !isFinite(mapped.bottomRight())) {
         return;
     }
@@ -216,14 +245,13 @@ void withShadow(QPainter& painter, const QRectF& userBounds, double s, MarkKey&&
     // the int range, and integer rectangles are made only from what is left.
     const double pad = std::ceil(1.5 * blur) + 2;
     const double margin = pad + std::ceil(std::abs(offset.y()) + std::abs(offset.x()));
-    const QRectF reach(-margin, -margin, target->width() + 2 * margin,
-                       target->height() + 2 * margin);
+    const QRectF reach = area->adjusted(-margin, -margin, margin, margin);
     const QRectF clipped = mapped.adjusted(-pad, -pad, pad, pad).intersected(reach);
     if (clipped.isEmpty()) {
         return;
     }
     key << device.m11() << device.m12() << device.m21() << device.m22() << device.dx()
-        << device.dy() << target->width() << target->height() << painter.renderHints().toInt();
+        << device.dy() << *area << painter.renderHints().toInt();
     const QByteArray cacheKey = key.bytes();
     std::optional<DrawnMark> drawn = DrawnMarkCache::shared().find(cacheKey);
     if (!drawn) {
@@ -262,7 +290,7 @@ void withShadow(QPainter& painter, const QRectF& userBounds, double s, MarkKey&&
     }
     painter.save();
     painter.setViewTransformEnabled(false);
-    painter.setWorldTransform(QTransform());
+    painter.setWorldTransform(beyond->inverted());
     // A whole-pixel copy: smoothing would only slow it.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -132,6 +132,97 @@ TEST(AnnotationSurface, DrawsMarksAsTheRasterizerSavesThem) {
     EXPECT_EQ(differing, 0);
 }
 
+// The box of the pixels that lean to the given mark colour.
+QRect boxOf(const QImage& image, QColor colour) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                60) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+struct PlacementCase {
+    const char* name;
+    QPoint offset; // of the surface in its window
+    double ratio;  // device pixels per point
+};
+
+class SurfaceInAWindow : public testing::TestWithParam<PlacementCase> {};
+
+// A window paints its children into one backing store, each at its own offset, and on a
+// high-density screen at its own pixel ratio: every mark must land where its saved copy lies.
+TEST_P(SurfaceInAWindow, DrawsEveryMarkWhereTheSavedFileHasIt) {
+    const PlacementCase& c = GetParam();
+    const struct {
+        AnnotationTool tool;
+        QPointF start;
+        QPointF end;
+    } marks[] = {
+        {AnnotationTool::rectangle, {20, 100}, {180, 145}},
+        {AnnotationTool::ellipse, {20, 100}, {180, 145}},
+        {AnnotationTool::arrow, {20, 140}, {180, 100}},
+        {AnnotationTool::line, {20, 100}, {180, 145}},
+        {AnnotationTool::number, {170, 135}, {170, 135}},
+        {AnnotationTool::text, {20, 120}, {20, 120}},
+        {AnnotationTool::highlight, {20, 120}, {180, 148}},
+    };
+    for (const auto& m : marks) {
+        QWidget window;
+        window.resize(c.offset.x() + 260, c.offset.y() + 210);
+        Editor e(200, 150, 1, QSize(248, 198));
+        e.surface->setParent(&window);
+        e.surface->move(c.offset);
+        AnnotationMark mark;
+        mark.id = AnnotationID::generate();
+        mark.tool = m.tool;
+        mark.start = m.start;
+        mark.end = m.end;
+        mark.number = 1;
+        mark.text = QStringLiteral("Mark");
+        mark.color = AnnotationColor::blue;
+        e.model.editDocument([&](AnnotationDocument& d) { d.add(mark); });
+
+        QImage out((QSizeF(window.size()) * c.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(c.ratio);
+        out.fill(Qt::magenta);
+        window.render(&out);
+        out.setDevicePixelRatio(1);
+        const auto saved =
+            AnnotationRasterizer::render(e.model.image(), e.model.document().marks(), 1);
+        ASSERT_TRUE(saved.hasValue());
+        const QColor colour = m.tool == AnnotationTool::highlight
+                                  ? QColor(saved.value().pixel(100, 134))
+                                  : AnnotationRasterizer::color(AnnotationColor::blue);
+        const QRect savedBox = boxOf(saved.value(), colour);
+        ASSERT_FALSE(savedBox.isEmpty()) << static_cast<int>(m.tool);
+        const QRectF expected(
+            (QPointF(savedBox.topLeft()) + c.offset + e.surface->imageFrame().topLeft()) * c.ratio,
+            QSizeF(savedBox.size()) * c.ratio);
+        const QRect shown = boxOf(out, colour);
+        const double tolerance = 2 * c.ratio;
+        EXPECT_NEAR(shown.left(), expected.left(), tolerance) << static_cast<int>(m.tool);
+        EXPECT_NEAR(shown.top(), expected.top(), tolerance) << static_cast<int>(m.tool);
+        EXPECT_NEAR(shown.right() + 1, expected.right(), tolerance) << static_cast<int>(m.tool);
+        EXPECT_NEAR(shown.bottom() + 1, expected.bottom(), tolerance) << static_cast<int>(m.tool);
+        e.surface->setParent(nullptr);
+    }
+}
+
+const PlacementCase kPlacements[] = {
+    {"alone", {0, 0}, 1},
+    {"below a tool bar", {0, 40}, 1},
+    {"below and beside bars", {17, 40}, 1},
+    {"below a tool bar at two pixels per point", {0, 40}, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, SurfaceInAWindow, testing::ValuesIn(kPlacements), caseName);
+
 TEST(AnnotationSurface, TinyAndHugeImagesDrawWithoutStalling) {
     for (const QSize size : {QSize(1, 1), QSize(16384, 32)}) {
         Editor e(size.width(), size.height(), 1);

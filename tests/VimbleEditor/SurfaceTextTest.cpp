@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace vimble::test {
 namespace {
 
@@ -170,6 +173,59 @@ TEST(SurfaceText, LosingFocusToAnotherWidgetCommits) {
     QCoreApplication::processEvents();
     ASSERT_EQ(host.model.document().marks().size(), 1);
     EXPECT_EQ(host.model.document().marks().constFirst().text, QStringLiteral("Away"));
+}
+
+// In a window the surface sits below the tool bar; the caret must still stand on the line of the
+// glyphs it follows.
+TEST(SurfaceText, TheCaretStandsOnTheLineOfTheTypedGlyphs) {
+    QWidget window;
+    Editor host(800, 600, 2);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QWidget(&window);
+    bar->setFixedHeight(40);
+    layout->addWidget(bar);
+    host.surface->setParent(&window);
+    layout->addWidget(host.surface.get());
+    window.resize(1000, 840);
+    window.show();
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    host.model.setTool(AnnotationTool::text);
+    host.model.setColor(AnnotationColor::blue);
+    host.press(host.view({100, 200}));
+    host.release(host.view({100, 200}));
+    SurfaceTextField* field = host.surface->textField();
+    ASSERT_TRUE(field);
+    field->insert(QStringLiteral("HHHH"));
+    if (!field->hasFocus()) {
+        GTEST_SKIP() << "the platform gives no focus";
+    }
+    const QRect caret(field->mapTo(&window, field->caretRect().topLeft()),
+                      field->caretRect().size());
+    ASSERT_FALSE(caret.isEmpty());
+    QImage out(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&out);
+    // The glyphs: the blue rows left of the caret.
+    const QColor blue = AnnotationRasterizer::color(AnnotationColor::blue);
+    int top = out.height();
+    int bottom = -1;
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < caret.left() - 2; ++x) {
+            const QColor c = out.pixelColor(x, y);
+            if (std::abs(c.red() - blue.red()) + std::abs(c.green() - blue.green()) +
+                    std::abs(c.blue() - blue.blue()) <
+                60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_LE(top, bottom) << "no glyphs drawn";
+    EXPECT_LE(caret.top(), top + 1);
+    EXPECT_GE(caret.bottom(), bottom - 1);
+    EXPECT_LT(caret.height(), 2 * (bottom - top + 1));
 }
 
 } // namespace
