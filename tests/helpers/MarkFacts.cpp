@@ -1,8 +1,9 @@
 // Reads annotation marks off screen grabs and saved captures, for the real-app editor checks.
 //
-//   mark-facts frame GRAB R,G,B R,G,B
-//       The box "X Y W H" of the pixels on the line between the two background colours: where
-//       the editor shows the capture (the background is a checker of those two colours).
+//   mark-facts frame GRAB X Y W H R,G,B R,G,B
+//       Inside the window X Y W H of the grab, the box "X Y W H" of the rows and columns mostly
+//       on the line between the two background colours: where the editor shows the capture (the
+//       background is a checker of those two colours).
 //   mark-facts marks GRAB SAVED FX FY FW FH
 //       GRAB shows the capture at the frame FX FY FW FH (grab pixels); SAVED is the saved file.
 //       Each line of the standard input is "TOOL CX CY CW CH X0 Y0 X1 Y1": a cell of the image
@@ -13,7 +14,7 @@
 //       While a text mark is typed in that cell: "ok" when the caret's pixels stand on the line
 //       of the glyphs, "wrong: WHY" otherwise.
 //   mark-facts swatches GRAB
-//       The centres of the pink and red swatches and of the yellow one, doubled: "X Y X Y".
+//       The centre of the yellow swatch, doubled: "X Y".
 #include <QImage>
 #include <QRect>
 #include <QTextStream>
@@ -109,14 +110,42 @@ QRect flatBox(const QImage& image, const QRect& area, QRgb mean) {
 }
 
 int frame(int argc, char** argv) {
-    if (argc != 5) {
+    if (argc != 9) {
         return 2;
     }
     const QImage grab = load(argv[2]);
-    const QRgb a = parseColour(argv[3]);
-    const QRgb b = parseColour(argv[4]);
-    const QRect box = boxOf(grab, grab.rect(), [&](QRgb c) { return offLine(c, a, b) <= 24; });
-    std::printf("%d %d %d %d\n", box.x(), box.y(), box.width(), box.height());
+    const QRect window =
+        QRect(std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]))
+            .intersected(grab.rect());
+    const QRgb a = parseColour(argv[7]);
+    const QRgb b = parseColour(argv[8]);
+    // The picture is the block of rows and columns that are mostly background: a stray pixel of
+    // that colour in the tool bar is not part of it.
+    QList<int> rows(grab.height());
+    QList<int> columns(grab.width());
+    for (int y = window.top(); y <= window.bottom(); ++y) {
+        for (int x = window.left(); x <= window.right(); ++x) {
+            if (offLine(grab.pixel(x, y), a, b) <= 24) {
+                ++rows[y];
+                ++columns[x];
+            }
+        }
+    }
+    const auto span = [](const QList<int>& counts) {
+        const int most = *std::max_element(counts.begin(), counts.end());
+        int first = -1;
+        int last = -1;
+        for (int i = 0; i < counts.size(); ++i) {
+            if (most > 0 && counts[i] >= most / 2) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        }
+        return std::pair{first, last - first + 1};
+    };
+    const auto [x, w] = span(columns);
+    const auto [y, h] = span(rows);
+    std::printf("%d %d %d %d\n", x, y, w, h);
     return 0;
 }
 
@@ -231,7 +260,8 @@ int marks(int argc, char** argv) {
                 why = QStringLiteral("its glyphs do not start at the click");
             }
         } else {
-            const double reach = tool == u"arrow" ? 16 : tool == u"redact" ? 14 : 6;
+            // A redaction snaps outwards to blocks of up to 28 pixels (14 a point).
+            const double reach = tool == u"arrow" ? 16 : tool == u"redact" ? 28 : 6;
             const Edges inner{path.left + 2, path.top + 2, path.right - 2, path.bottom - 2};
             if (!within(file, path, reach) || !within(inner, file, 0)) {
                 why = QStringLiteral("it does not follow the pointer's path ") + describe(path);
@@ -317,12 +347,10 @@ int swatches(int argc, char** argv) {
     if (argc != 3) {
         return 2;
     }
-    const QImage grab = load(argv[2]);
-    const QRect warm = boxOf(grab, grab.rect(), pink);
-    const QRect sun = boxOf(grab, grab.rect(), yellow);
-    // Centres, doubled to stay whole: a disabled row's faded edges move its boxes by a pixel.
-    std::printf("%d %d %d %d\n", warm.left() + warm.right(), warm.top() + warm.bottom(),
-                sun.left() + sun.right(), sun.top() + sun.bottom());
+    // The yellow swatch's centre, doubled to stay whole: the row moves as one, and a disabled
+    // row's faded edges would move a box by a pixel.
+    const QRect sun = boxOf(load(argv[2]), QRect(0, 0, 1 << 16, 1 << 16), yellow);
+    std::printf("%d %d\n", sun.left() + sun.right(), sun.top() + sun.bottom());
     return 0;
 }
 
