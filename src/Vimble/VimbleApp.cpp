@@ -16,6 +16,7 @@
 #include "Platform/Tray/TrayHost.h"
 #include "VimblePlatform/VimbleLayout.h"
 #include "VimblePreferences/PreferencesView.h"
+#include "VimbleShelf/CaptureShelf.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
 
 #include <QApplication>
@@ -114,6 +115,13 @@ void VimbleApp::showTray() {
         Environment::setUpdateNotifier(panel, updateNotifier());
         return panel;
     });
+    // A tray inside the work area (no strut) would lie under the shelf's cards.
+    if (const auto& shelf = m_model->dependencies().shelf) {
+        const QPointer<TrayHost> tray(m_tray.get());
+        shelf->setTrayIcon([tray]() -> std::optional<QRect> {
+            return tray ? tray->iconGeometry() : std::nullopt;
+        });
+    }
     connect(m_model.get(), &AppModel::statusChanged, this, &VimbleApp::followStatus);
     qApp->installEventFilter(this);
 }

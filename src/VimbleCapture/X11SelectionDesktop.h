@@ -2,12 +2,16 @@
 
 #include "VimbleCapture/SelectionDesktop.h"
 
+#include <QList>
+#include <QRect>
+
 #include <memory>
 
 namespace vimble {
 
 class X11Grabber;
 class X11InputGrab;
+class X11Screens;
 class X11Windows;
 class XcbConnection;
 
@@ -31,8 +35,22 @@ public:
     bool grabKeyboard(QWidget* panel) override;
     void releaseInput() override;
 
+    // One screen in X pixels and in the global points Qt shows it at, at its own scale.
+    struct ScaledScreen {
+        QRect pixels;
+        QRect points;
+        double ratio = 1.0;
+    };
+    // A frame in X pixels in global points: Qt scales each screen about its own corner, so the
+    // frame goes by the screen that holds most of it (the first one when it is on none).
+    [[nodiscard]] static QRectF framePoints(const QRect& pixels,
+                                            const QList<ScaledScreen>& screens);
+
 private:
+    [[nodiscard]] QList<ScaledScreen> scaledScreens() const;
+
     std::unique_ptr<XcbConnection> m_connection;
+    std::unique_ptr<X11Screens> m_screens;
     std::unique_ptr<X11Windows> m_windows;
     std::unique_ptr<X11Grabber> m_grabber;
     std::unique_ptr<X11InputGrab> m_input;

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 
 #include <QCoro/QCoroTask>
@@ -110,6 +111,14 @@ public:
     // A drag of a capture still on the shelf could not be prepared: the alert and a beep.
     void dragFailed(const ArtifactID& id);
 
+    // Where the desktop's tray shows our icon, asked at each placement: the panel leaves it clear.
+    void setTrayIcon(std::function<std::optional<QRect>()> geometry) {
+        m_trayIcon = std::move(geometry);
+    }
+    [[nodiscard]] std::optional<QRect> trayIcon() const {
+        return m_trayIcon ? m_trayIcon() : std::nullopt;
+    }
+
     [[nodiscard]] Executor& executor() const { return *m_executor; }
     [[nodiscard]] const std::shared_ptr<DragRemovalScheduler>& dragRemovals() const {
         return m_dragRemovals;
@@ -148,6 +157,7 @@ private:
     Executor* m_executor;
     ShelfPanelFactory m_makePanel;
     std::function<QScreen*()> m_screenUnderMouse;
+    std::function<std::optional<QRect>()> m_trayIcon;
     std::shared_ptr<DragRemovalScheduler> m_dragRemovals;
 
     std::vector<ShelfItem> m_items;

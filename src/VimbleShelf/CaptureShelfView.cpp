@@ -5,7 +5,9 @@
 #include "VimbleShelf/ShelfLayout.h"
 
 #include <QMessageBox>
+#include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,13 +28,16 @@ CaptureShelfView::CaptureShelfView(CaptureShelf& shelf, int maximumHeight, QWidg
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_column = new QWidget;
-    m_column->setAutoFillBackground(false);
     m_layout = new QVBoxLayout(m_column);
     m_layout->setContentsMargins(ShelfLayout::spacing, ShelfLayout::spacing, ShelfLayout::spacing,
                                  ShelfLayout::spacing);
     m_layout->setSpacing(ShelfLayout::spacing);
     m_layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setWidget(m_column);
+    // setWidget turns the column's background on: it would paint a square around the cards.
+    m_column->setAutoFillBackground(false);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &CaptureShelfView::followCards);
 
     connect(&m_shelf, &CaptureShelf::itemsChanged, this, &CaptureShelfView::rebuild);
     connect(&m_shelf, &CaptureShelf::errorMessageChanged, this, &CaptureShelfView::showError);
@@ -49,6 +54,31 @@ void CaptureShelfView::setMaximumColumnHeight(int maximumHeight) {
     m_maximumHeight = maximumHeight;
     setFixedSize(sizeHint());
     m_scroll->setGeometry(rect());
+    followCards();
+}
+
+QRegion CaptureShelfView::cardRegion() const {
+    return m_cardRegion;
+}
+
+void CaptureShelfView::followCards() {
+    // From the column's rules rather than the cards' geometry, which the layout sets only on a
+    // later turn of the loop: the shape must be right when the panel first maps.
+    QRegion region;
+    const int left = (ShelfLayout::width - ShelfLayout::cardWidth) / 2;
+    const int top = ShelfLayout::spacing - m_scroll->verticalScrollBar()->value();
+    for (int i = 0; i < int(m_cards.size()); ++i) {
+        QPainterPath card;
+        card.addRoundedRect(QRectF(left, top + i * (ShelfLayout::cardHeight + ShelfLayout::spacing),
+                                   ShelfLayout::cardWidth, ShelfLayout::cardHeight),
+                            ShelfCardView::cornerRadius, ShelfCardView::cornerRadius);
+        region += QRegion(card.toFillPolygon().toPolygon());
+    }
+    region &= QRegion(QRect(QPoint(0, 0), sizeHint()));
+    if (region != m_cardRegion) {
+        m_cardRegion = region;
+        emit cardsMoved();
+    }
 }
 
 void CaptureShelfView::setTranslucent(bool translucent) {
@@ -136,6 +166,7 @@ void CaptureShelfView::rebuild() {
     setFixedSize(sizeHint());
     m_scroll->setGeometry(rect());
     updateGeometry();
+    followCards();
 }
 
 void CaptureShelfView::showError() {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegion>
 #include <QUuid>
 #include <QWidget>
 
@@ -34,6 +35,13 @@ public:
     [[nodiscard]] QMessageBox* alert() const { return m_alert; }
 
     [[nodiscard]] QSize sizeHint() const override;
+    // Where the cards show in the view, their rounded corners included: the shape of a window
+    // that cannot be translucent.
+    [[nodiscard]] QRegion cardRegion() const;
+
+signals:
+    // The cards came, went or scrolled: cardRegion() changed.
+    void cardsMoved();
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -41,6 +49,7 @@ protected:
 
 private:
     void rebuild();
+    void followCards();
     void showError();
     [[nodiscard]] ShelfCardView* makeCard(const struct ShelfItem& item);
 
@@ -52,6 +61,7 @@ private:
     QVBoxLayout* m_layout;
     QHash<QUuid, ShelfCardView*> m_cards;
     QPointer<QMessageBox> m_alert;
+    QRegion m_cardRegion;
 };
 
 } // namespace vimble

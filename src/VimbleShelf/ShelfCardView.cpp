@@ -156,7 +156,8 @@ const QImage& ShelfCardView::cardPicture(qreal pixelRatio, const QColor& glass,
     QPainter painter(&m_picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPainterPath surface = rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+    const QPainterPath surface =
+        rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius);
     painter.fillPath(surface, glass);
     painter.setPen(QPen(hairline, 1));
     painter.drawPath(surface);
@@ -290,7 +291,8 @@ void ShelfCardView::paintEvent(QPaintEvent*) {
     if (!m_thumbnail.image.isNull()) {
         painter.drawImage(QPointF(0, 0), cardPicture(devicePixelRatioF(), glass, hairline));
     } else {
-        const QPainterPath surface = rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+        const QPainterPath surface =
+            rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius);
         painter.fillPath(surface, glass);
         painter.setPen(QPen(hairline, 1));
         painter.drawPath(surface);

@@ -38,6 +38,7 @@ public:
     static constexpr int boxHeight = 104;
     static constexpr int margin = 4;
     static constexpr int controlsHeight = 32;
+    static constexpr int cornerRadius = 12;
 
     ShelfCardView(ShelfThumbnail thumbnail, CaptureArtifact artifact, ShelfCardActions actions,
                   QWidget* parent = nullptr, Executor& executor = mainExecutor());

@@ -6,6 +6,7 @@
 #include "Platform/X11/XcbConnection.h"
 #include "VimbleShelf/CaptureShelfView.h"
 #include "VimbleShelf/ShelfLayout.h"
+#include "VimbleShelf/ShelfPlacement.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -15,7 +16,8 @@ namespace vimble {
 
 ShelfPanel::ShelfPanel(CaptureShelf& shelf)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::NoDropShadowWindowHint) {
+                           Qt::NoDropShadowWindowHint)
+    , m_shelf(shelf) {
     setWindowTitle(tr("Vimble Shelf"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     if (const auto connection = XcbConnection::fromApplication()) {
@@ -26,6 +28,9 @@ ShelfPanel::ShelfPanel(CaptureShelf& shelf)
     m_view = new CaptureShelfView(shelf, 800, this);
     m_view->setTranslucent(m_translucent);
     m_view->move(0, 0);
+    if (!m_translucent) {
+        connect(m_view, &CaptureShelfView::cardsMoved, this, &ShelfPanel::shapeToCards);
+    }
 }
 
 void ShelfPanel::place(QScreen* screen) {
@@ -35,12 +40,23 @@ void ShelfPanel::place(QScreen* screen) {
     if (screen == nullptr) {
         return;
     }
-    const QRect area = screen->availableGeometry();
+    const QRect area = ShelfPlacement::usableArea(screen->availableGeometry(), m_shelf.trayIcon());
     m_view->setMaximumColumnHeight(ShelfLayout::maximumHeight(area.height()));
-    const QSize size = m_view->sizeHint();
-    setFixedSize(size);
-    move(area.x() + area.width() - size.width() - inset,
-         area.y() + area.height() - size.height() - inset);
+    const QRect frame = ShelfPlacement::frame(area, m_view->sizeHint());
+    setFixedSize(frame.size());
+    move(frame.topLeft());
+    shapeToCards();
+}
+
+void ShelfPanel::shapeToCards() {
+    if (m_translucent) {
+        return;
+    }
+    // An empty region would lift the shape: the panel is hidden then anyway.
+    const QRegion cards = m_view->cardRegion();
+    if (!cards.isEmpty() && cards != mask()) {
+        setMask(cards);
+    }
 }
 
 void ShelfPanel::present(QScreen* screen) {
