@@ -356,6 +356,7 @@ QWidget* GuidedWelcomeView::screenCard() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Once access is there nothing asks for it: the celebration alone says where the step stands.
     m_row = new WelcomeStepRow(
         screenState(m_inputs), VimbleLayout::brand(),
         tr("All set! Your screen is ready for its first capture."),
@@ -365,8 +366,10 @@ QWidget* GuidedWelcomeView::screenCard() {
                                    m_inputs.requestScreenAccess();
                                }
                            }},
-        welcomeDetailText(tr("The desktop asks for your permission.\nYour screen is processed "
-                             "only on this computer.")));
+        m_inputs.screenAccess
+            ? nullptr
+            : welcomeDetailText(tr("The desktop asks for your permission.\nYour screen is "
+                                   "processed only on this computer.")));
     column->addWidget(m_row);
     auto* microphone = symbolLabel(QStringLiteral("mic"), BrandPalette::secondary(),
                                    welcomeDetailText(tr("Microphone optional. Choose it before "

@@ -33,7 +33,10 @@ VimbleApp::VimbleApp(LaunchOptions options, std::unique_ptr<UserDefaults> defaul
     , m_options(options)
     , m_defaults(std::move(defaults))
     , m_lifecycle(lifecycle)
-    , m_model(std::make_unique<AppModel>(*m_defaults, std::move(injected), options.syncEnabled)) {}
+    , m_model(std::make_unique<AppModel>(*m_defaults, std::move(injected), options.syncEnabled)) {
+    // What the panel's footer names (the build's version, set by CMake).
+    QCoreApplication::setApplicationVersion(QStringLiteral(VIMBLE_VERSION));
+}
 
 VimbleApp::~VimbleApp() {
     qApp->removeEventFilter(this);

@@ -8,10 +8,8 @@
 
 namespace vimble {
 
-FolderAccess::FolderAccess(QUrl url, std::optional<QByteArray> refreshedBookmark, bool scoped,
-                           files::UniqueFd folder)
+FolderAccess::FolderAccess(QUrl url, bool scoped, files::UniqueFd folder)
     : m_url(std::move(url))
-    , m_refreshedBookmark(std::move(refreshedBookmark))
     , m_scoped(scoped)
     , m_folder(std::move(folder)) {}
 
@@ -21,26 +19,24 @@ FolderAccess::fromBookmark(const QByteArray& bookmark) {
     if (const auto* error = std::get_if<BookmarkError>(&resolved)) {
         return *error;
     }
-    const auto& [path, isStale] = std::get<ResolvedBookmark>(resolved);
+    const auto& record = std::get<ResolvedBookmark>(resolved);
     // Starting access: the folder must be a directory this process may write into.
-    files::UniqueFd folder = files::openFolder(path.toUtf8());
+    files::UniqueFd folder = files::openFolder(record.path.toUtf8());
     struct stat info {};
     if (!folder.isValid() || ::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         ::faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         return FolderFailure::access;
     }
-    std::optional<QByteArray> refreshed;
-    if (isStale) {
-        if (auto data = FolderBookmark::make(path); std::holds_alternative<QByteArray>(data)) {
-            refreshed = std::get<QByteArray>(std::move(data));
-        }
+    // The folder opened, not only the one looked at: the path may have been swapped in between.
+    if (!record.isFolder(folder.get())) {
+        return BookmarkError::mismatch;
     }
-    return std::make_shared<FolderAccess>(QUrl::fromLocalFile(path), std::move(refreshed), true,
+    return std::make_shared<FolderAccess>(QUrl::fromLocalFile(record.path), true,
                                           std::move(folder));
 }
 
 std::shared_ptr<FolderAccess> FolderAccess::forFolder(const QUrl& folder) {
-    return std::make_shared<FolderAccess>(folder, std::nullopt, false,
+    return std::make_shared<FolderAccess>(folder, false,
                                           files::openFolder(folder.toLocalFile().toUtf8()));
 }
 

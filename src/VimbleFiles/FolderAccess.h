@@ -32,24 +32,21 @@ using FolderAccessError = std::variant<BookmarkError, FolderFailure>;
 // on the default folder holds it open when it can. Immutable: share it across threads.
 class FolderAccess final : public FileAccessLease {
 public:
-    [[nodiscard]] static std::variant<std::shared_ptr<FolderAccess>, FolderAccessError>
-    fromBookmark(const QByteArray& bookmark);
+    using Lease = std::variant<std::shared_ptr<FolderAccess>, FolderAccessError>;
+
+    // A bookmark whose folder is not the one recorded gives BookmarkError::mismatch.
+    [[nodiscard]] static Lease fromBookmark(const QByteArray& bookmark);
     [[nodiscard]] static std::shared_ptr<FolderAccess> forFolder(const QUrl& folder);
 
     [[nodiscard]] QUrl url() const override { return m_url; }
-    [[nodiscard]] const std::optional<QByteArray>& refreshedBookmark() const {
-        return m_refreshedBookmark;
-    }
     [[nodiscard]] bool isScoped() const { return m_scoped; }
     // The open folder, for work relative to it; -1 when an unscoped folder could not be opened.
     [[nodiscard]] int folderFd() const { return m_folder.get(); }
 
-    FolderAccess(QUrl url, std::optional<QByteArray> refreshedBookmark, bool scoped,
-                 files::UniqueFd folder);
+    FolderAccess(QUrl url, bool scoped, files::UniqueFd folder);
 
 private:
     QUrl m_url;
-    std::optional<QByteArray> m_refreshedBookmark;
     bool m_scoped;
     files::UniqueFd m_folder;
 };

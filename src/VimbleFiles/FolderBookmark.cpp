@@ -43,7 +43,20 @@ std::variant<ResolvedBookmark, BookmarkError> resolve(const QByteArray& data) {
     if (::stat(path.toUtf8().constData(), &info) != 0) {
         return BookmarkError::notFound;
     }
-    return ResolvedBookmark{path, quint64(info.st_dev) != device || quint64(info.st_ino) != inode};
+    if (quint64(info.st_dev) != device || quint64(info.st_ino) != inode) {
+        return BookmarkError::mismatch;
+    }
+    return ResolvedBookmark{path, device, inode};
 }
 
 } // namespace vimble::FolderBookmark
+
+namespace vimble {
+
+bool ResolvedBookmark::isFolder(int folderFd) const {
+    struct stat info {};
+    return ::fstat(folderFd, &info) == 0 && quint64(info.st_dev) == device &&
+           quint64(info.st_ino) == inode;
+}
+
+} // namespace vimble

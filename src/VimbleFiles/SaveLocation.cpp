@@ -4,8 +4,8 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QStandardPaths>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,16 +24,11 @@ QString cleanPath(const QUrl& url) {
 } // namespace
 
 QUrl SaveLocation::defaultFolder() {
-    QString home;
-    if (const passwd* entry = ::getpwuid(::getuid());
-        entry != nullptr && entry->pw_dir != nullptr) {
-        const QByteArray raw(entry->pw_dir);
-        const QString decoded = QString::fromUtf8(raw);
-        if (decoded.toUtf8() == raw) {
-            home = decoded;
-        }
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty()) {
+        return defaultFolder(QDir::homePath());
     }
-    return defaultFolder(home.isEmpty() ? QDir::homePath() : home);
+    return QUrl::fromLocalFile(QDir::cleanPath(pictures) + QStringLiteral("/Screenshots/"));
 }
 
 QUrl SaveLocation::defaultFolder(const QString& home) {
@@ -64,13 +59,10 @@ SaveLocation::SaveLocation(UserDefaults& defaults, QUrl defaultURL,
     const auto lease = FolderAccess::fromBookmark(*stored);
     const auto* access = std::get_if<std::shared_ptr<FolderAccess>>(&lease);
     if (access == nullptr || !isDirectory((*access)->url())) {
-        fallBackToDefault();
+        fallBackToDefault(lease);
         return;
     }
     m_folderURL.set((*access)->url(), [](const auto&) {});
-    if ((*access)->refreshedBookmark()) {
-        setBookmark((*access)->refreshedBookmark());
-    }
 }
 
 QString SaveLocation::displayName() const {
@@ -103,6 +95,16 @@ void SaveLocation::clearError() {
 void SaveLocation::fallBackToDefault() {
     setBookmark(std::nullopt);
     m_folderURL.set(m_defaultURL, this, &SaveLocation::folderURLChanged);
+}
+
+// A folder that is gone is forgotten quietly; one put in the chosen folder's place is not what
+// the user chose, so they are asked to choose again.
+void SaveLocation::fallBackToDefault(const FolderAccess::Lease& failed) {
+    fallBackToDefault();
+    const auto* error = std::get_if<FolderAccessError>(&failed);
+    if (error != nullptr && *error == FolderAccessError(BookmarkError::mismatch)) {
+        setError(keepAccessFailedText());
+    }
 }
 
 void SaveLocation::useChosenFolder(const QUrl& chosen) {
@@ -145,11 +147,8 @@ Result<std::shared_ptr<FolderAccess>, std::error_code> SaveLocation::acquireAcce
     auto lease = FolderAccess::fromBookmark(*m_bookmark.get());
     auto* access = std::get_if<std::shared_ptr<FolderAccess>>(&lease);
     if (access == nullptr || !isDirectory((*access)->url())) {
-        fallBackToDefault();
+        fallBackToDefault(lease);
         return defaultAccess();
-    }
-    if ((*access)->refreshedBookmark()) {
-        setBookmark((*access)->refreshedBookmark());
     }
     return std::move(*access);
 }

@@ -24,9 +24,10 @@ class SaveLocation : public QObject {
 public:
     static inline const QString bookmarkKey = QStringLiteral("captureFolderBookmark.v1");
 
-    // "Pictures/Screenshots" in the account's home from the password database (HOME when there
-    // is no entry). Nothing is created.
+    // "Screenshots" in the desktop's Pictures folder (XDG_PICTURES_DIR in user-dirs.dirs, else
+    // "Pictures" in HOME). Nothing is created.
     [[nodiscard]] static QUrl defaultFolder();
+    // "Pictures/Screenshots" in the given home.
     [[nodiscard]] static QUrl defaultFolder(const QString& home);
 
     SaveLocation(UserDefaults& defaults, QUrl defaultURL,
@@ -49,7 +50,9 @@ public:
     void openFolder();
 
     // The lease for writing: a bookmark that no longer opens falls back to the default folder,
-    // which is created. Fails only when that cannot be created.
+    // which is created; one whose path now holds another folder also sets and reports "Could not
+    // keep access to this folder. Choose it again." (so does creation). Fails only when the
+    // default folder cannot be created.
     [[nodiscard]] Result<std::shared_ptr<FolderAccess>, std::error_code> acquireAccess();
     // A lease without changing anything; null when none can be had.
     [[nodiscard]] std::shared_ptr<FolderAccess> currentAccess() const;
@@ -71,6 +74,7 @@ private:
     void setError(const QString& sentence);
     void clearError();
     void fallBackToDefault();
+    void fallBackToDefault(const FolderAccess::Lease& failed);
 
     UserDefaults& m_defaults;
     const QUrl m_defaultURL;

@@ -11,6 +11,7 @@
 #include <QActionGroup>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
 
@@ -59,10 +60,17 @@ std::optional<std::uint64_t> PreferencesView::parseNextNumber(const QString& tex
 }
 
 std::optional<QUrl> PreferencesView::chooseFolderWithDialog(QWidget* parent, const QUrl& start) {
+    // A folder that is not there yet (the default one before the first capture) would leave the
+    // dialog in the process's working folder: the nearest folder above it that exists instead.
+    QString folder = QDir::cleanPath(start.toLocalFile());
+    while (folder.startsWith(QLatin1Char('/')) && folder != QLatin1String("/") &&
+           !QFileInfo(folder).isDir()) {
+        folder = QFileInfo(folder).path();
+    }
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setDirectoryUrl(start);
+    dialog.setDirectoryUrl(QUrl::fromLocalFile(folder));
     dialog.setLabelText(QFileDialog::Accept, tr("Save captures here"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty()) {
         return std::nullopt;

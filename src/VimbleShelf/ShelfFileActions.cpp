@@ -1,6 +1,8 @@
 #include "VimbleShelf/ShelfFileActions.h"
 
+#include "Platform/Desktop/DefaultApplication.h"
 #include "Platform/Desktop/FileManager.h"
+#include "VimblePlatform/CaptureNotice.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,6 +11,12 @@
 namespace vimble {
 
 void DesktopShelfFileActions::open(const QUrl& file) {
+    // The desktop's opener fails without a word when no program takes the type.
+    if (!DefaultApplication::exists(file)) {
+        CaptureNotice::show(QCoreApplication::translate(
+            "vimble::ShelfFileActions", "No app on this computer can open this file."));
+        return;
+    }
     QDesktopServices::openUrl(file);
 }
 

@@ -9,7 +9,8 @@ class ShelfFileActions {
 public:
     virtual ~ShelfFileActions() = default;
 
-    // Opens the file with its default application; the answer is not waited for.
+    // Opens the file with its default application; the answer is not waited for. Without one,
+    // a notice says so.
     virtual void open(const QUrl& file) = 0;
     // Shows the file in the file manager, or its folder when that cannot be done.
     virtual void reveal(const QUrl& file) = 0;
@@ -18,8 +19,8 @@ public:
     virtual void beep() = 0;
 };
 
-// The desktop's: the default application, the file manager over the session bus, the
-// freedesktop trash and the system beep.
+// The desktop's: the default application (or the capture notice when there is none), the file
+// manager over the session bus, the freedesktop trash and the system beep.
 class DesktopShelfFileActions final : public ShelfFileActions {
 public:
     void open(const QUrl& file) override;

@@ -146,6 +146,9 @@ TEST(GuidedWelcomeView, ScreenStepFollowsThePermission) {
     EXPECT_EQ(view.stepRow().actionButton()->button().title, QStringLiteral("Allow capture…"));
     view.stepRow().actionButton()->click();
     EXPECT_EQ(requests, 1);
+    EXPECT_EQ(view.detailLines(),
+              QStringList{QStringLiteral("The desktop asks for your permission.\nYour screen is "
+                                         "processed only on this computer.")});
     auto microphone = [&view] {
         for (const RoleText* text : view.findChildren<RoleText*>()) {
             if (text->text() ==
@@ -165,6 +168,8 @@ TEST(GuidedWelcomeView, ScreenStepFollowsThePermission) {
     EXPECT_EQ(view.stepRow().celebration()->text(),
               QStringLiteral("All set! Your screen is ready for its first capture."));
     EXPECT_EQ(view.stepRow().actionButton(), nullptr);
+    // Nothing asks any more: the celebration is the one sentence of the row.
+    EXPECT_TRUE(view.detailLines().isEmpty()) << view.detailLines().join('|').toStdString();
     EXPECT_TRUE(microphone());
 }
 

@@ -8,6 +8,7 @@
 #include "OrlinUI/Environment.h"
 #include "OrlinUI/OrlinPanel.h"
 #include "OrlinUI/OrlinSnapshot.h"
+#include "OrlinUI/PanelFooter.h"
 #include "OrlinUI/PanelHeader.h"
 #include "OrlinUI/ToggleSwitch.h"
 #include "OrlinUI/UpdateCard.h"
@@ -78,6 +79,13 @@ TEST(VimbleApp, NormalLaunchStartsTheModelAndTheTrayFollowsItsStatus) {
     EXPECT_TRUE(app.panel()->isOn());
     EXPECT_FALSE(app.model().welcomeDefaults().object(AppModel::seenWelcomeKey).has_value())
         << "only the welcome itself marks it seen, and these services show none";
+}
+
+TEST(VimbleApp, ThePanelsFooterNamesThisBuildsVersion) {
+    Launched launched({});
+    ASSERT_NE(launched.app.panel(), nullptr);
+    EXPECT_EQ(launched.app.panel()->footer().versionText(),
+              QStringLiteral("Orlin (" VIMBLE_PROJECT_VERSION ")"));
 }
 
 TEST(VimbleApp, ThePanelIsBuiltOnItsFirstOpeningFromTheModelAsItIsThen) {

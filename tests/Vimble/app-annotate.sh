@@ -11,12 +11,7 @@ source "$(dirname "$0")/app-lib.bash"
 devtool=$(dirname "$vimble")/../../tools/vimble-devtool
 pixel() { python3 "$(dirname "$0")/../tools/pngpixel.py" "$@"; }
 
-# The app runs with the test's home (app-lib.bash).
-if ! private_home_possible; then
-    echo "skip annotate: no mount namespace for a private home"
-    exit 0
-fi
-
+# The app saves into the test's home (app-lib.bash).
 
 # geometry ID: the window's place on the screen and size in X, Y, WIDTH and HEIGHT (xwininfo's
 # absolute corner: xdotool counts the window manager's frame in twice).

@@ -27,23 +27,16 @@ ends_within() {
     wait "$2" || ended_status=$?
 }
 
-# The app saves into the account's home from the password database. A run gets the test's home
-# through a password file of its own, bound over the system's in a mount namespace, so that
-# nothing lands in a real home. That needs root and a mount namespace.
-private_home_possible() {
-    [[ $(id -u) == 0 ]] && unshare -m true 2>/dev/null
-}
+# The app saves into the desktop's Pictures folder, which follows HOME and the XDG folders that
+# ../tools/lib.bash made for the check: nothing lands in a real home, and any user can run them.
+private_home_possible() { true; }
 
 # start_in_private_home LOG ARGS...: starts the binary with the test's home, its standard error
 # in LOG; its process in app_pid.
 start_in_private_home() {
     local log=$1
     shift
-    [[ -f "$home/passwd" ]] ||
-        awk -F: -v OFS=: -v home="$HOME" '$3 == 0 { $6 = home } { print }' /etc/passwd \
-            >"$home/passwd"
-    unshare -m sh -c 'mount --bind "$1" /etc/passwd && shift && exec "$@"' sh "$home/passwd" \
-        "$tool" "$@" 2>"$log" &
+    "$tool" "$@" 2>"$log" &
     app_pid=$!
 }
 

@@ -8,6 +8,12 @@ fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
 
+# What the account's own home from the password database holds where captures would go: no run
+# below may change it.
+account_home=$(getent passwd "$(id -u)" | cut -d: -f6)
+account_pictures() { find "$account_home/Pictures" -printf '%p %s %T@\n' 2>/dev/null | sort; }
+account_before=$(account_pictures)
+
 # No update check reaches the network during the checks: each config home starts with an answer
 # of the version feed from just now.
 quiet_updates() {
@@ -236,58 +242,90 @@ expect_status "a due update check opens the network module" 0 wait_until 30 netw
 kill -TERM "$app_pid"
 expect_status "damaged defaults run ends" 0 ends_within 30 "$app_pid"
 
-# Captures through the session. The app saves into the account's home from the password
-# database: these runs get the test's home through a password file of their own, bound over the
-# system's in a mount namespace, so that nothing lands in a real home. No sync, so that the picture
-# format stays PNG.
-if private_home_possible; then
-    shots=$HOME/Pictures/Screenshots
+# Captures through the session, into the desktop's Pictures folder under the test's HOME (the
+# account's home in the password database stays as it was, checked at the end). No sync, so that the picture format
+# stays PNG.
+png_size() {
+    python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
+}
+# Under their final names: a capture is written under a hidden name first, then renamed.
+pictures_in() { find "$1" -name '*.png' ! -name '.*' 2>/dev/null; }
+one_picture_in() { [[ $(pictures_in "$1" | wc -l) == 1 ]]; }
+shown_window() { xdotool search --onlyvisible --name "^$1\$"; }
+# capture_defaults [BOOKMARK]: the app's defaults for a capture run, with a stored save folder.
+capture_defaults() {
+    local bookmark=""
+    [[ -n "${1:-}" ]] && bookmark=",\"captureFolderBookmark.v1\":{\"data\":\"$(printf '%s' "$1" | base64 -w0)\"}"
     mkdir -p "$XDG_CONFIG_HOME/orlin"
-    printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"},%s}\n' \
-        "\"OrlinUpdateLastAnswer\":{\"double\":$(date +%s)}" >"$XDG_CONFIG_HOME/orlin/$app_id.json"
-    png_size() {
-        python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
-    }
-    # Under their final names: a capture is written under a hidden name first, then renamed.
-    pictures() { find "$HOME/Pictures" -name '*.png' ! -name '.*' 2>/dev/null; }
-    one_picture() { [[ $(pictures | wc -l) == 1 ]]; }
-    shown_window() { xdotool search --onlyvisible --name "^$1\$"; }
-    start_in_private_home "$home/capture.err" --live-e2e
-    expect_status "capture run starts" 0 wait_until 60 grep -q started "$home/capture.err"
-    sleep 0.5
-    xdotool key ctrl+shift+3
-    expect_status "Ctrl+Shift+3 writes one picture" 0 wait_until 30 one_picture
-    expect_output "of the whole screen" "1920x1080" png_size "$(pictures | head -1)"
-    expect_status "the shelf shows it" 0 wait_until 30 shown_window "Vimble Shelf"
-    expect_status "a picture maps no media library" 1 media_mapped "$app_pid"
-    expect_status "a PNG maps no JPEG or WebP library" 1 codec_mapped "$app_pid"
+    printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"},%s%s}\n' \
+        "\"OrlinUpdateLastAnswer\":{\"double\":$(date +%s)}" "$bookmark" \
+        >"$XDG_CONFIG_HOME/orlin/$app_id.json"
+}
 
-    # The save folder a plain file: nothing written, the notice says so.
-    rm -rf "$shots"
-    touch "$shots"
-    xdotool key ctrl+shift+3
-    expect_status "an unusable folder is noticed" 0 wait_until 30 shown_window "Capture needs attention"
-    expect_output "no picture without a folder" "" pictures
-    rm -f "$shots"
+# The desktop names a Pictures folder of its own, in the user's language; the stored save folder
+# is a record naming a folder that is not the one recorded: it is not trusted, the user is told.
+localised="$HOME/Bilder und Fotos été"
+mkdir -p "$XDG_CONFIG_HOME" "$home/not-chosen"
+printf 'XDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_PICTURES_DIR="$HOME/Bilder und Fotos été"\n' \
+    >"$XDG_CONFIG_HOME/user-dirs.dirs"
+capture_defaults "{\"path\":\"$home/not-chosen\",\"device\":\"1\",\"inode\":\"2\"}"
+start_app "$home/localised.err" --live-e2e
+expect_status "localised run starts" 0 wait_until 60 grep -q started "$home/localised.err"
+expect_status "a stored folder that is not the one recorded is noticed" 0 \
+    wait_until 30 shown_window "Capture needs attention"
+sleep 0.5
+xdotool key ctrl+shift+3
+expect_status "Ctrl+Shift+3 writes into the desktop's Pictures folder" 0 \
+    wait_until 30 one_picture_in "$localised/Screenshots"
+expect_output "nothing in the folder the record named" "" ls -A "$home/not-chosen"
+expect_status "nor in Pictures" 1 test -e "$HOME/Pictures"
+kill -TERM "$app_pid"
+expect_status "localised run ends" 0 ends_within 30 "$app_pid"
 
-    # SIGTERM during an area recording ends the process only once the movie has its final name.
-    entries() { find "$shots" -mindepth 1 -maxdepth 1 2>/dev/null | sed 's|.*/||'; }
-    recording_started() { find "$shots" -mindepth 2 -name '*.mp4' 2>/dev/null | grep -q .; }
-    # A key sent before the picker holds the keyboard would go elsewhere; the drag's events come
-    # after Return's in the same queue.
-    xdotool key ctrl+shift+5
-    expect_status "the picker covers the screen and holds the keyboard" 0 wait_until 30 picker_ready
-    xdotool key Return
-    xdotool mousemove 100 100 mousedown 1 mousemove 110 110 mousemove 500 400 mouseup 1
-    expect_status "the recording starts" 0 wait_until 30 recording_started
-    expect_status "a recording opens the media module" 0 media_mapped "$app_pid"
-    sleep 1
-    kill -TERM "$app_pid"
-    expect_status "SIGTERM during a recording ends" 0 ends_within 60 "$app_pid"
-    expect_output "after the recording's publication" "0" echo "$ended_status"
-    final_movie() { [[ $(entries) =~ ^Screen\ Recording\ [0-9-]+\ at\ [0-9.]+\.mp4$ ]]; }
-    expect_status "one movie under its final name, nothing else" 0 final_movie
-else
-    echo "skip captures: no mount namespace for a private home"
-fi
+# HOME alone changed: Pictures/Screenshots in it.
+export HOME="$home/other-home"
+mkdir -p "$HOME"
+rm -f "$XDG_CONFIG_HOME/user-dirs.dirs"
+capture_defaults
+shots=$HOME/Pictures/Screenshots
+pictures() { pictures_in "$HOME/Pictures"; }
+start_app "$home/capture.err" --live-e2e
+expect_status "capture run starts" 0 wait_until 60 grep -q started "$home/capture.err"
+sleep 0.5
+xdotool key ctrl+shift+3
+expect_status "Ctrl+Shift+3 writes one picture into HOME's Pictures/Screenshots" 0 \
+    wait_until 30 one_picture_in "$shots"
+expect_output "of the whole screen" "1920x1080" png_size "$(pictures | head -1)"
+expect_status "the shelf shows it" 0 wait_until 30 shown_window "Vimble Shelf"
+expect_status "a picture maps no media library" 1 media_mapped "$app_pid"
+expect_status "a PNG maps no JPEG or WebP library" 1 codec_mapped "$app_pid"
+expect_output "the earlier run's folder keeps its one picture" "1" \
+    echo "$(pictures_in "$localised" | wc -l)"
+
+# The save folder a plain file: nothing written, the notice says so.
+rm -rf "$shots"
+touch "$shots"
+xdotool key ctrl+shift+3
+expect_status "an unusable folder is noticed" 0 wait_until 30 shown_window "Capture needs attention"
+expect_output "no picture without a folder" "" pictures
+rm -f "$shots"
+
+# SIGTERM during an area recording ends the process only once the movie has its final name.
+entries() { find "$shots" -mindepth 1 -maxdepth 1 2>/dev/null | sed 's|.*/||'; }
+recording_started() { find "$shots" -mindepth 2 -name '*.mp4' 2>/dev/null | grep -q .; }
+# A key sent before the picker holds the keyboard would go elsewhere; the drag's events come
+# after Return's in the same queue.
+xdotool key ctrl+shift+5
+expect_status "the picker covers the screen and holds the keyboard" 0 wait_until 30 picker_ready
+xdotool key Return
+xdotool mousemove 100 100 mousedown 1 mousemove 110 110 mousemove 500 400 mouseup 1
+expect_status "the recording starts" 0 wait_until 30 recording_started
+expect_status "a recording opens the media module" 0 media_mapped "$app_pid"
+sleep 1
+kill -TERM "$app_pid"
+expect_status "SIGTERM during a recording ends" 0 ends_within 60 "$app_pid"
+expect_output "after the recording's publication" "0" echo "$ended_status"
+final_movie() { [[ $(entries) =~ ^Screen\ Recording\ [0-9-]+\ at\ [0-9.]+\.mp4$ ]]; }
+expect_status "one movie under its final name, nothing else" 0 final_movie
+expect_output "the account's own Pictures folder untouched" "$account_before" account_pictures
 finish

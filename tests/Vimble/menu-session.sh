@@ -41,12 +41,7 @@ settled_height() {
     [[ "$(panel_height)" == "$before" ]] && echo "$before"
 }
 
-# The run gets the test's home (app-lib.bash).
-if ! private_home_possible; then
-    echo "skip: no mount namespace for a private home"
-    finish
-    exit 0
-fi
+# The run saves into the test's home (app-lib.bash).
 shots=$HOME/Pictures/Screenshots
 mkdir -p "$XDG_CONFIG_HOME/orlin"
 printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"},"countdown":{"int":3}}\n' \

@@ -50,11 +50,76 @@ protected:
     QStringList m_reported;
 };
 
-TEST(DefaultFolder, IsPicturesScreenshotsInTheHome) {
+TEST(DefaultFolder, IsPicturesScreenshotsInTheGivenHome) {
     EXPECT_EQ(pathOf(SaveLocation::defaultFolder(QStringLiteral("/home/ann/"))),
               QStringLiteral("/home/ann/Pictures/Screenshots"));
-    EXPECT_TRUE(pathOf(SaveLocation::defaultFolder()).endsWith("/Pictures/Screenshots"));
 }
+
+// The process's HOME and config folder for one test, put back afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_old(qgetenv(name))
+        , m_had(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedVariable() {
+        if (m_had) {
+            qputenv(m_name, m_old);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+struct PicturesCase {
+    const char* name;
+    // The line in user-dirs.dirs, if any; "$HOME" as the desktop writes it.
+    const char* userDirsLine;
+    // The expected folder below HOME, or an absolute one.
+    const char* expected;
+};
+
+class DefaultFolderTest : public testing::TestWithParam<PicturesCase> {};
+
+TEST_P(DefaultFolderTest, IsScreenshotsInTheDesktopsPicturesFolder) {
+    const PicturesCase& c = GetParam();
+    const fs::path home = test::makeTempDir("home");
+    const fs::path config = home / "config";
+    fs::create_directories(config);
+    if (c.userDirsLine != nullptr) {
+        std::ofstream(config / "user-dirs.dirs") << "# written by the desktop\n"
+                                                 << c.userDirsLine << "\n";
+    }
+    const ScopedVariable homeVariable("HOME", QByteArray::fromStdString(home.string()));
+    const ScopedVariable configVariable("XDG_CONFIG_HOME",
+                                        QByteArray::fromStdString(config.string()));
+
+    const QString expected = QString::fromUtf8(c.expected).startsWith(QLatin1Char('/'))
+                                 ? QString::fromUtf8(c.expected)
+                                 : QString::fromStdString(home.string()) + QLatin1Char('/') +
+                                       QString::fromUtf8(c.expected);
+    EXPECT_EQ(pathOf(SaveLocation::defaultFolder()), expected);
+    EXPECT_FALSE(fs::exists(home / "Pictures"));
+}
+
+const PicturesCase picturesCases[] = {
+    {"no user dirs file", nullptr, "Pictures/Screenshots"},
+    {"a localised name", R"(XDG_PICTURES_DIR="$HOME/Bilder und Fotos ü")",
+     "Bilder und Fotos ü/Screenshots"},
+    {"an absolute folder", R"(XDG_PICTURES_DIR="/srv/pictures")", "/srv/pictures/Screenshots"},
+    {"other folders only", R"(XDG_MUSIC_DIR="$HOME/Musik")", "Pictures/Screenshots"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DefaultFolderTest, testing::ValuesIn(picturesCases), caseName);
 
 TEST_F(SaveLocationTest, AFreshAccountUsesTheDefaultAndCreatesItOnlyOnAcquire) {
     const auto location = makeLocation();
@@ -121,24 +186,85 @@ TEST_F(SaveLocationTest, AFolderDeletedWhileRunningFallsBackOnAcquire) {
     EXPECT_TRUE(fs::is_directory(m_defaultPath));
 }
 
-TEST_F(SaveLocationTest, AFolderReplacedAtItsPathRefreshesTheStoredBookmark) {
-    const fs::path chosen = test::makeTempDir("replaced");
-    storeBookmarkOf(chosen);
-    const QByteArray before = *m_defaults.data(SaveLocation::bookmarkKey);
-    // Kept aside so that the new folder cannot reuse its inode.
-    fs::rename(chosen, chosen.string() + ".old");
-    fs::create_directory(chosen);
+// Ways the path of a chosen folder comes to hold another folder than the one recorded.
+struct ImpostorCase {
+    const char* name;
+    // Given the chosen folder (its bookmark already stored), puts another in its place; returns
+    // the bookmark to store, or none to keep the stored one.
+    std::function<std::optional<QByteArray>(const fs::path& chosen)> replace;
+};
 
+// The folder at the path swapped for another.
+const ImpostorCase swaps[] = {
+    {"replaced by a new folder",
+     [](const fs::path& chosen) -> std::optional<QByteArray> {
+         // Kept aside so that the new folder cannot reuse its inode.
+         fs::rename(chosen, chosen.string() + ".old");
+         fs::create_directory(chosen);
+         return std::nullopt;
+     }},
+    {"swapped for a link",
+     [](const fs::path& chosen) -> std::optional<QByteArray> {
+         const fs::path elsewhere = test::makeTempDir("elsewhere");
+         fs::rename(chosen, chosen.string() + ".old");
+         fs::create_directory_symlink(elsewhere, chosen);
+         return std::nullopt;
+     }},
+};
+
+const ImpostorCase impostors[] = {
+    swaps[0],
+    swaps[1],
+    {"a made-up record naming another folder",
+     [](const fs::path&) -> std::optional<QByteArray> {
+         const fs::path system = test::makeTempDir("system");
+         return QByteArray(R"({"path":")") + QByteArray::fromStdString(system.string()) +
+                R"(","device":"1","inode":"2"})";
+     }},
+};
+
+class ImpostorTest : public SaveLocationTest, public testing::WithParamInterface<ImpostorCase> {
+protected:
+    void expectFallBackReported(const SaveLocation& location) {
+        EXPECT_TRUE(location.isDefault());
+        EXPECT_EQ(location.folderURL(), m_defaultURL);
+        EXPECT_FALSE(m_defaults.object(SaveLocation::bookmarkKey).has_value());
+        EXPECT_EQ(m_reported, QStringList{SaveLocation::keepAccessFailedText()});
+        EXPECT_EQ(location.errorMessage(), SaveLocation::keepAccessFailedText());
+    }
+
+    const fs::path m_chosen = test::makeTempDir("chosen");
+};
+
+TEST_P(ImpostorTest, AtLaunchIsNotTrustedAndTheUserIsAskedToChooseAgain) {
+    storeBookmarkOf(m_chosen);
+    if (auto forged = GetParam().replace(m_chosen)) {
+        m_defaults.setData(SaveLocation::bookmarkKey, *forged);
+    }
     const auto location = makeLocation();
-    EXPECT_EQ(pathOf(location->folderURL()), QString::fromStdString(chosen.string()));
-    const auto after = m_defaults.data(SaveLocation::bookmarkKey);
-    ASSERT_TRUE(after.has_value());
-    EXPECT_NE(*after, before);
-    EXPECT_EQ(location->bookmark(), after);
-    const auto resolved = FolderBookmark::resolve(*after);
-    ASSERT_TRUE(std::holds_alternative<ResolvedBookmark>(resolved));
-    EXPECT_FALSE(std::get<ResolvedBookmark>(resolved).isStale);
+    expectFallBackReported(*location);
+    EXPECT_EQ(location->currentAccess(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImpostorTest, testing::ValuesIn(impostors), caseName);
+
+class SwappedWhileRunningTest : public ImpostorTest {};
+
+TEST_P(SwappedWhileRunningTest, GetsNoCaptureAndTheUserIsAskedToChooseAgain) {
+    storeBookmarkOf(m_chosen);
+    const auto location = makeLocation();
+    ASSERT_FALSE(location->isDefault());
+    ASSERT_EQ(GetParam().replace(m_chosen), std::nullopt);
+    EXPECT_EQ(location->currentAccess(), nullptr);
+
+    const auto lease = location->acquireAccess();
+    ASSERT_TRUE(lease.hasValue());
+    EXPECT_EQ(lease.value()->url(), m_defaultURL);
+    EXPECT_FALSE(lease.value()->isScoped());
+    expectFallBackReported(*location);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwappedWhileRunningTest, testing::ValuesIn(swaps), caseName);
 
 struct SpellingCase {
     const char* name;
@@ -316,6 +442,15 @@ const LeaseFailureCase leaseFailures[] = {
          return std::get<QByteArray>(data);
      },
      FolderFailure::access},
+    {"another folder at the path",
+     [] {
+         const fs::path folder = test::makeTempDir();
+         const auto data = FolderBookmark::make(QString::fromStdString(folder.string()));
+         fs::rename(folder, folder.string() + ".old");
+         fs::create_directory(folder);
+         return std::get<QByteArray>(data);
+     },
+     BookmarkError::mismatch},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeaseFailureTest, testing::ValuesIn(leaseFailures), caseName);

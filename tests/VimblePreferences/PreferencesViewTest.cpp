@@ -15,6 +15,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 
 #include <QMenu>
 #include <QTest>
@@ -330,6 +333,55 @@ TEST_F(PreferencesViewTest, PresentingTwiceGivesOneWindowAndRefreshesTheLoginSwi
     PreferencesWindow::close();
     EXPECT_FALSE(window->isVisible());
 }
+
+struct DialogStartCase {
+    const char* name;
+    // Below a fresh folder: the folders that exist, and the save folder handed to the dialog.
+    std::vector<const char*> existing;
+    const char* saveFolder;
+    const char* shownAt;
+};
+
+class FolderDialogStart : public testing::TestWithParam<DialogStartCase> {};
+
+// The dialog opens where the user's captures are, not in the process's working folder.
+TEST_P(FolderDialogStart, OpensAtTheSaveFolderOrTheNearestFolderAboveItThatExists) {
+    const DialogStartCase& c = GetParam();
+    const std::filesystem::path root = makeTempDir("chooser");
+    for (const char* folder : c.existing) {
+        std::filesystem::create_directories(root / folder);
+    }
+    const std::filesystem::path working = makeTempDir("working");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(working.string()));
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    const auto chosen = PreferencesView::chooseFolderWithDialog(
+        nullptr, QUrl::fromLocalFile(QString::fromStdString((root / c.saveFolder).string()) +
+                                     QLatin1Char('/')));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(chosen, std::nullopt);
+    EXPECT_EQ(shown.toStdString(),
+              QDir::cleanPath(QString::fromStdString((root / c.shownAt).string())).toStdString());
+}
+
+const DialogStartCase dialogStarts[] = {
+    {"an existing folder",
+     {"Pictures/Screenshots"},
+     "Pictures/Screenshots",
+     "Pictures/Screenshots"},
+    {"the default before the first capture", {"Pictures"}, "Pictures/Screenshots", "Pictures"},
+    {"a folder with none of its own above", {}, "Pictures/Screenshots", "."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderDialogStart, testing::ValuesIn(dialogStarts), caseName);
 
 } // namespace
 } // namespace vimble::test

@@ -20,6 +20,22 @@ SCRIPT
 chmod +x "$home/bin/xdg-open"
 export PATH="$home/bin:$PATH"
 touch "$home/opened"
+# A viewer the desktop names for pictures and movies, whatever this machine has installed. With
+# the data folders below alone, the desktop names none (the MIME database stays).
+mkdir -p "$home/handlers/applications" "$home/no-handlers"
+cat >"$home/handlers/applications/test-viewer.desktop" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Test Viewer
+Exec=true %u
+MimeType=image/png;video/mp4;
+ENTRY
+system_data=${XDG_DATA_DIRS:-/usr/local/share/:/usr/share/}
+export XDG_DATA_DIRS="$home/handlers:$system_data"
+IFS=: read -r -a system_dirs <<<"$system_data"
+for dir in "${system_dirs[@]}"; do
+    [[ -d "$dir/mime" && ! -e "$home/no-handlers/mime" ]] && ln -s "$dir/mime" "$home/no-handlers/mime"
+done
 
 captures="$home/captures"
 mkdir -p "$captures"
@@ -139,6 +155,64 @@ sleep 2.5
 expect_output "and nothing else opens" "3" wait_lines "$home/opened" 3
 kill "$manager_pid"
 wait "$manager_pid" 2>/dev/null || true
+stop
+
+# A file manager that is not running but that the bus can start (as a desktop's usually is): it
+# is started for the call and shows the file; the folder does not open beside it.
+mkdir -p "$home/services"
+cat >"$home/bin/activated-file-manager" <<SCRIPT
+#!/bin/sh
+echo \$\$ >"$home/activated.pid"
+exec "$fake_file_manager" >>"$home/activated"
+SCRIPT
+chmod +x "$home/bin/activated-file-manager"
+cat >"$home/services/file-manager.service" <<ENTRY
+[D-BUS Service]
+Name=org.freedesktop.FileManager1
+Exec=$home/bin/activated-file-manager
+ENTRY
+cat >"$home/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$home</listen>
+  <servicedir>$home/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+touch "$home/activated"
+coproc BUS { exec dbus-daemon --config-file="$home/bus.conf" --nofork --print-address=1; }
+bus_pid=$BUS_PID
+read -r -t 30 bus_address <&"${BUS[0]}" || bus_address=""
+DBUS_SESSION_BUS_ADDRESS=$bus_address start "$captures/$name"
+top_card 128
+click_show
+shown() { grep -q '^ShowItems ' "$home/activated"; }
+for _ in $(seq 1 200); do shown && break; sleep 0.05; done
+expect_output "a file manager the bus starts shows the file" "$captures/$name" \
+    decode "$(grep '^ShowItems ' "$home/activated" | head -1 | cut -d' ' -f2)"
+sleep 2.5
+expect_output "and no folder opens beside it" "3" wait_lines "$home/opened" 3
+stop
+[[ -s "$home/activated.pid" ]] && kill "$(cat "$home/activated.pid")" 2>/dev/null
+kill "$bus_pid"
+wait "$bus_pid" 2>/dev/null || true
+
+# No program for the type: a notice says so, and nothing is asked to open it.
+XDG_DATA_DIRS="$home/no-handlers" start "$captures/$name"
+top_card 128
+xdotool mousemove $((px + 96)) $((py + 70)) click --repeat 2 --delay 80 1
+notice() { xdotool search --onlyvisible --name '^Capture needs attention$'; }
+for _ in $(seq 1 200); do notice >/dev/null 2>&1 && break; sleep 0.05; done
+expect_status "opening a file no program takes shows a notice" 0 notice
+sleep 0.5
+expect_output "and opens nothing" "3" wait_lines "$home/opened" 3
+stop
+start "$captures/$name"
+top_card 128
 
 # Drags: 3 pixels copy nothing; 12 pixels and on to another window hand it a copy.
 cx=$((px + 96)) cy=$((py + 70))

@@ -28,8 +28,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "location: cannot open the user defaults\n";
         return 1;
     }
-    // HOME rather than the password database, so that a private HOME gets its own folder.
-    SaveLocation location(*defaults, SaveLocation::defaultFolder(QDir::homePath()),
+    SaveLocation location(*defaults, SaveLocation::defaultFolder(),
                           [&err](const QString& sentence) { err << sentence << '\n'; });
     if (sub == QLatin1String("show") && args.size() == 1) {
         out << shown(location) << '\n';

@@ -12,8 +12,6 @@
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
 
-#include <QDir>
-
 #include <functional>
 #include <memory>
 
@@ -36,11 +34,10 @@ struct PreferencesStack {
         , sync(PreferenceSync::create(*defaults, store, syncedKeysWithShortcuts()))
         , plain(*defaults)
         , cloud(plain, *sync)
-        // HOME rather than the password database, so that a private HOME gets its own folder.
-        , location(notifyError ? std::make_unique<SaveLocation>(
-                                     *defaults, SaveLocation::defaultFolder(QDir::homePath()),
-                                     std::move(notifyError))
-                               : nullptr)
+        , location(notifyError
+                       ? std::make_unique<SaveLocation>(*defaults, SaveLocation::defaultFolder(),
+                                                        std::move(notifyError))
+                       : nullptr)
         , preferences(cloud, location.get()) {}
 
     std::unique_ptr<FileUserDefaults> defaults;

@@ -9,6 +9,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vimble::FileManager {
 
 QString encodedUri(const QUrl& file) {
@@ -27,20 +29,34 @@ void reveal(const QUrl& file, std::chrono::milliseconds timeout) {
         openFolder();
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{encodedUri(file)} << QString();
-    // No activation: a file manager that is not running would be started only to time out.
-    call.setAutoStartService(false);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, int(timeout.count())));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [openFolder](QDBusPendingCallWatcher* finished) {
-                         if (finished->isError()) {
-                             openFolder();
-                         }
-                         finished->deleteLater();
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    // A file manager usually runs only while one of its windows is open: the bus starts it for
+    // the call. One that runs already answers at once, one being started is given longer.
+    QDBusMessage owned = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    owned << service;
+    auto* asked = new QDBusPendingCallWatcher(bus.asyncCall(owned, int(timeout.count())));
+    QObject::connect(asked, &QDBusPendingCallWatcher::finished, asked,
+                     [file, service, timeout, openFolder](QDBusPendingCallWatcher* answered) {
+                         answered->deleteLater();
+                         const QDBusPendingReply<bool> running = *answered;
+                         QDBusMessage call = QDBusMessage::createMethodCall(
+                             service, QStringLiteral("/org/freedesktop/FileManager1"), service,
+                             QStringLiteral("ShowItems"));
+                         call << QStringList{encodedUri(file)} << QString();
+                         const auto wait = running.isValid() && running.value()
+                                               ? timeout
+                                               : std::max(timeout, activationTimeout);
+                         auto* watcher = new QDBusPendingCallWatcher(
+                             QDBusConnection::sessionBus().asyncCall(call, int(wait.count())));
+                         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                                          [openFolder](QDBusPendingCallWatcher* finished) {
+                                              if (finished->isError()) {
+                                                  openFolder();
+                                              }
+                                              finished->deleteLater();
+                                          });
                      });
 }
 
