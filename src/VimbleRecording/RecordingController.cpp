@@ -243,6 +243,8 @@ QCoro::Task<RecordingController::Outcome> RecordingController::prepare(const Sta
     configuration.showsCursor = true;
     configuration.showsClicks = m_showClicks.get();
     configuration.excludedWindows = content.ownWindows;
+    // Also the windows that open while it records (menu panel, shelf, preferences).
+    configuration.excludedProcesses = {static_cast<std::int64_t>(::getpid())};
     if (request.microphone) {
         const Result<QString, RecordingFault> chosen = co_await chooseMicrophone(id, token);
         if (!chosen) {

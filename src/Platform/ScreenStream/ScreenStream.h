@@ -43,6 +43,9 @@ struct ScreenStreamConfiguration {
     std::optional<QString> microphone;
     // Our own windows (recording controls): never in the picture.
     QList<std::uint32_t> excludedWindows;
+    // Every window of these processes, also those that map while the stream runs: never in the
+    // picture.
+    QList<std::int64_t> excludedProcesses;
 
     bool operator==(const ScreenStreamConfiguration&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "Platform/Files/PlatformFiles.h"
 #include "Platform/Pulse/PulseMicrophone.h"
 #include "Platform/X11/X11Grabber.h"
+#include "Platform/X11/X11ProcessWindows.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/XcbConnection.h"
 
@@ -328,7 +329,13 @@ void X11ScreenStream::grabLoop(const WorkerThread& thread, const Completion& sta
         PulseMicrophone::sampleRate / 1'000'000;
     started({});
 
-    const QSet<std::uint32_t> leftOut(config.excludedWindows.begin(), config.excludedWindows.end());
+    const QSet<std::uint32_t> givenWindows(config.excludedWindows.begin(),
+                                           config.excludedWindows.end());
+    std::optional<X11ProcessWindows> processWindows;
+    if (!config.excludedProcesses.isEmpty()) {
+        processWindows.emplace(*connection, QSet<std::int64_t>(config.excludedProcesses.begin(),
+                                                               config.excludedProcesses.end()));
+    }
     X11CoverMemory coverMemory;
     const auto period = std::chrono::nanoseconds(1'000'000'000 / config.framesPerSecond);
     const int stride = config.rect.width() * 4;
@@ -351,7 +358,6 @@ void X11ScreenStream::grabLoop(const WorkerThread& thread, const Completion& sta
                       streamError(ScreenStreamErrorCode::connectionFailed)});
             return;
         }
-        connection->dispatchPending();
         if (tick >= nextDisplayCheck) {
             nextDisplayCheck = tick + config.framesPerSecond;
             if (holdsRect() != std::optional<bool>(true)) {
@@ -360,16 +366,31 @@ void X11ScreenStream::grabLoop(const WorkerThread& thread, const Completion& sta
             }
         }
         // Our own windows never reach the picture: what lies below them is laid over the grab.
-        // A window that moved between the covers and the grab makes both be taken again.
+        // A window that moved between the covers and the grab makes both be taken again, and so
+        // does one of ours that mapped before the grab: the server sends its event ahead of the
+        // grab's answer.
         QList<X11Cover> covers;
         std::uint8_t* pixels = nullptr;
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        constexpr int attempts = 3;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            connection->dispatchPending();
+            QSet<std::uint32_t> leftOut = givenWindows;
+            if (processWindows) {
+                leftOut.unite(processWindows->windows());
+            }
+            covers.clear();
+            coverMemory.frames.clear();
             if (!leftOut.isEmpty()) {
                 covers = grabber.coversLeavingOut(config.rect, leftOut, &coverMemory);
             }
             pixels = grabber.grabRectInPlace(config.rect);
-            if (pixels == nullptr || coverMemory.frames.isEmpty() ||
-                grabber.framesUnmoved(coverMemory)) {
+            if (pixels == nullptr) {
+                break;
+            }
+            connection->dispatchPending();
+            const bool mapped = processWindows && processWindows->changed();
+            if (attempt + 1 == attempts ||
+                (!mapped && (coverMemory.frames.isEmpty() || grabber.framesUnmoved(coverMemory)))) {
                 break;
             }
         }
