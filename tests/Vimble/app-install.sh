@@ -100,10 +100,31 @@ record_with() {
         'import sys; sys.exit(0 if 1.5 <= float(sys.argv[1]) <= 6 else 1)' "$(duration "$movie")"
 }
 
+# switch_login_on: the open-at-login switch of the preferences, the first control of their first
+# pane, opened from the panel (a second launch opens it) with Ctrl+comma.
+autostart=$XDG_CONFIG_HOME/autostart/$app_id.desktop
+preferences_shown() { xdotool search --onlyvisible --name '^Preferences$'; }
+open_preferences() {
+    "$vimble" 2>/dev/null || true
+    sleep 0.5
+    xdotool key ctrl+comma
+    wait_until 5 preferences_shown
+}
+switch_login_on() {
+    wait_until 30 open_preferences || return 1
+    sleep 0.5
+    xdotool key Tab space
+}
+
 start_in_private_home "$home/installed.err" --live-e2e
 expect_status "the installed program starts" 0 wait_until 60 grep -q started "$home/installed.err"
 record_with installed
 expect_status "the media module comes from its installed place" 0 module_mapped_from "$root"
+expect_status "the preferences' login switch is pressed" 0 switch_login_on
+expect_status "open at login writes an entry" 0 wait_until 10 test -s "$autostart"
+expect_output "that starts the installed program" "Exec=\"$root/usr/bin/vimble\"" \
+    grep '^Exec=' "$autostart"
+rm -f "$autostart"
 kill -TERM "$app_pid"
 expect_status "the installed program ends" 0 ends_within 60 "$app_pid"
 
@@ -117,6 +138,11 @@ expect_status "the program under a non-UTF-8 folder starts" 0 wait_until 60 \
     grep -q started "$home/odd.err"
 record_with "under a non-UTF-8 folder"
 expect_status "its media module comes from its own tree" 0 module_mapped_from "$odd"
+# No entry can name that path: the switch stays off and the log says why.
+expect_status "the preferences' login switch is pressed there" 0 switch_login_on
+refused() { grep -q "login item change failed: .*cannot open at login" "$home/odd.err"; }
+expect_status "open at login says it cannot" 0 wait_until 10 refused
+expect_status "and writes no entry" 1 test -e "$autostart"
 kill -TERM "$app_pid"
 expect_status "the program under a non-UTF-8 folder ends" 0 ends_within 60 "$app_pid"
 finish
