@@ -5,11 +5,10 @@
 
 namespace vimble {
 
-ModuleUpdateFeed::ModuleUpdateFeed(QUrl origin, QString modulePath)
+ModuleUpdateFeed::ModuleUpdateFeed(QUrl origin, QByteArray modulePath)
     : m_origin(std::move(origin))
-    , m_path(modulePath.isEmpty()
-                 ? ProgramModule::besideProgram(QString::fromLatin1(moduleFileName))
-                 : std::move(modulePath)) {}
+    , m_path(modulePath.isEmpty() ? ProgramModule::locate(moduleFileName) : std::move(modulePath)) {
+}
 
 ModuleUpdateFeed::~ModuleUpdateFeed() = default;
 

@@ -2,7 +2,7 @@
 
 #include "OrlinCommerceUpdates/UpdateFeed.h"
 
-#include <QString>
+#include <QByteArray>
 #include <QUrl>
 
 #include <memory>
@@ -15,11 +15,12 @@ namespace vimble {
 // logged once.
 class ModuleUpdateFeed final : public UpdateFeed {
 public:
-    // The module file's name, in the program's own folder.
+    // The module file's name, in the program's module folder.
     static constexpr char moduleFileName[] = "vimble-network.so";
 
-    // `modulePath` is for tests; the application uses the module beside it.
-    explicit ModuleUpdateFeed(QUrl origin, QString modulePath = {});
+    // `modulePath` (bytes: a folder's name need not be text) is for tests; the application uses
+    // the module found from its own location.
+    explicit ModuleUpdateFeed(QUrl origin, QByteArray modulePath = {});
     ~ModuleUpdateFeed() override;
 
     [[nodiscard]] QCoro::Task<UpdateResult<QByteArray>> fetch() override;
@@ -28,7 +29,7 @@ private:
     UpdateFeed* site();
 
     QUrl m_origin;
-    QString m_path;
+    QByteArray m_path;
     bool m_opened = false;
     std::unique_ptr<UpdateFeed> m_site;
 };

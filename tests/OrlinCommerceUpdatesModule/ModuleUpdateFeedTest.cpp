@@ -39,11 +39,10 @@ struct UnusableModuleCase {
     const char* path;
 };
 
-QString loadedLibraryPath() {
+QByteArray loadedLibraryPath() {
     Dl_info info{};
-    return ::dladdr(reinterpret_cast<void*>(&qVersion), &info) != 0
-               ? QFile::decodeName(info.dli_fname)
-               : QString();
+    return ::dladdr(reinterpret_cast<void*>(&qVersion), &info) != 0 ? QByteArray(info.dli_fname)
+                                                                    : QByteArray();
 }
 
 class UnusableNetworkModuleTest : public testing::TestWithParam<UnusableModuleCase> {};
@@ -54,12 +53,11 @@ TEST_P(UnusableNetworkModuleTest, EveryFetchIsUnreachable) {
     fs::copy_file(VIMBLE_NETWORK_MODULE, dir / ModuleUpdateFeed::moduleFileName);
     std::ofstream(dir / "garbage.so") << "not a shared object";
     const char* asked = GetParam().path;
-    const QString path = asked == nullptr ? loadedLibraryPath() : QString::fromUtf8(asked);
+    const QByteArray path = asked == nullptr ? loadedLibraryPath() : QByteArray(asked);
     ASSERT_FALSE(path.isEmpty());
     ModuleUpdateFeed feed(QUrl(QStringLiteral("https://127.0.0.1:1")),
-                          asked != nullptr && path.startsWith(QLatin1Char('/'))
-                              ? QString::fromStdString(dir) + path
-                              : path);
+                          asked != nullptr && path.startsWith('/') ? QByteArray(dir.c_str()) + path
+                                                                   : path);
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     const auto first = waitBlocking(feed.fetch());
@@ -137,7 +135,7 @@ TEST(ModuleUpdateFeed, TheFirstFetchOpensTheModuleWhoseFeedReachesTheOrigin) {
     CountingListener listener;
     ASSERT_NE(listener.port(), 0);
     ModuleUpdateFeed feed(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(listener.port())),
-                          QStringLiteral(VIMBLE_NETWORK_MODULE));
+                          QByteArrayLiteral(VIMBLE_NETWORK_MODULE));
     EXPECT_FALSE(networkLibraryMapped()) << "nothing before the first fetch";
 
     const auto answer = waitBlocking(feed.fetch());

@@ -27,4 +27,22 @@ expect_output "and logs once" "1" grep -c "login item change failed: " "$home/er
 out=$("$tool" login on --exec "$(printf '/opt/a\nb')" 2>/dev/null)
 expect_output "a control character is refused" "disabled" echo "$out"
 expect_status "bad option" 2 "$tool" login on --program x
+
+# The program itself under a folder whose name is not UTF-8: no entry can name it, so the switch
+# stays off and the log says why, rather than reading on over an entry that starts nothing.
+rm -f "$XDG_CONFIG_HOME/autostart"
+odd=$home/$'caf\xe9'
+mkdir -p "$odd"
+cp "$tool" "$odd/vimble-devtool"
+out=$("$odd/vimble-devtool" login on 2>"$home/err")
+expect_output "a program path that is not text stays off" "disabled" echo "$out"
+expect_status "and writes no entry" 1 test -e "$entry"
+expect_output "the log says it cannot open at login" "1" \
+    grep -c "login item change failed: .*cannot open at login" "$home/err"
+# Copied under a plain name it can.
+mkdir -p "$home/plain"
+cp "$tool" "$home/plain/vimble-devtool"
+expect_output "a program path that is text turns on" "enabled" \
+    "$home/plain/vimble-devtool" login on
+expect_output "naming the copy" "Exec=\"$home/plain/vimble-devtool\"" grep '^Exec=' "$entry"
 finish

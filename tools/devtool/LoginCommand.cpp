@@ -5,6 +5,8 @@
 #include "OrlinUI/LoginItem.h"
 #include "Platform/Login/AutostartLoginItems.h"
 
+#include <QFile>
+
 namespace vimble::devtool {
 namespace {
 
@@ -21,7 +23,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     AutostartLoginItems::Setup setup = AutostartLoginItems::defaultSetup();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--exec") && i + 1 < args.size()) {
-            setup.program = args[++i];
+            setup.program = QFile::encodeName(args[++i]);
         } else {
             return usage();
         }

@@ -1,13 +1,15 @@
 #include "Platform/Login/AutostartLoginItems.h"
 
 #include "Platform/Login/DesktopEntry.h"
+#include "Platform/Modules/ProgramModule.h"
 #include "Platform/Storage/SafeFiles.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace vimble {
 namespace {
@@ -15,6 +17,15 @@ namespace {
 QString systemReason(const char* what, int error) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what),
                                         QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The path as the entry's text, when it converts back to the same bytes.
+std::optional<QString> programText(const QByteArray& program) {
+    const QString text = QFile::decodeName(program);
+    if (QFile::encodeName(text) != program) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 } // namespace
@@ -26,25 +37,34 @@ AutostartLoginItems::Setup AutostartLoginItems::defaultSetup() {
     return {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                 QStringLiteral("/autostart"),
             QStringLiteral(VIMBLE_APP_ID ".desktop"), QStringLiteral("Vimble"),
-            QCoreApplication::applicationFilePath()};
+            ProgramModule::programFile()};
 }
 
 Result<QByteArray, QString> AutostartLoginItems::entryFor(const Setup& setup) {
-    if (DesktopEntry::hasControlCharacter(setup.program)) {
+    const std::optional<QString> program = programText(setup.program);
+    if (!program) {
+        return failure(QStringLiteral("the program's path is not UTF-8 text: no autostart entry "
+                                      "can name it, so the app cannot open at login"));
+    }
+    if (DesktopEntry::hasControlCharacter(*program)) {
         return failure(QStringLiteral("the program's path holds a control character"));
     }
-    if (!setup.program.startsWith(QLatin1Char('/'))) {
+    if (!program->startsWith(QLatin1Char('/'))) {
         return failure(QStringLiteral("the program's path is not absolute"));
     }
     QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
     text += QStringLiteral("Name=") + DesktopEntry::escapeValue(setup.name) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") +
-            DesktopEntry::escapeValue(DesktopEntry::quoteExecArgument(setup.program)) +
+            DesktopEntry::escapeValue(DesktopEntry::quoteExecArgument(*program)) +
             QLatin1Char('\n');
     return text.toUtf8();
 }
 
 LoginItemStatus AutostartLoginItems::status() const {
+    const std::optional<QString> program = programText(m_setup.program);
+    if (!program) {
+        return LoginItemStatus::notRegistered;
+    }
     const storage::UniqueFd folder = storage::openDirectoryPath(m_setup.folder, false);
     if (!folder.isValid()) {
         return LoginItemStatus::notRegistered;
@@ -60,7 +80,7 @@ LoginItemStatus AutostartLoginItems::status() const {
     }
     const auto exec = DesktopEntry::unescapeValue(keys->value(QStringLiteral("Exec")));
     const auto arguments = exec ? DesktopEntry::execArguments(*exec) : std::nullopt;
-    if (!arguments || arguments->isEmpty() || arguments->first() != m_setup.program) {
+    if (!arguments || arguments->isEmpty() || arguments->first() != *program) {
         return LoginItemStatus::notRegistered;
     }
     return LoginItemStatus::enabled;

@@ -2,20 +2,22 @@
 
 #include "Platform/Login/LoginItemService.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace vimble {
 
 // The login item as an XDG autostart entry: <folder>/<app id>.desktop. It is enabled exactly
 // when the file parses, is not hidden and its Exec starts this program. Registering writes it
-// atomically (making the folder when missing); unregistering removes it.
+// atomically (making the folder when missing); unregistering removes it. A program whose path is
+// not text (the file is UTF-8) cannot be named by an entry: it is never registered.
 class AutostartLoginItems : public LoginItemService {
 public:
     struct Setup {
-        QString folder;   // absolute
-        QString fileName; // "<app id>.desktop"
-        QString name;     // the Name= of the entry
-        QString program;  // absolute path of the program to start
+        QString folder;     // absolute
+        QString fileName;   // "<app id>.desktop"
+        QString name;       // the Name= of the entry
+        QByteArray program; // absolute path of the program to start, as the kernel names it
     };
 
     explicit AutostartLoginItems(Setup setup);

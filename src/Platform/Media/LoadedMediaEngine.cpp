@@ -16,11 +16,11 @@ QCoro::Task<AssemblyResult> failedAssembly(QString reason) {
 
 } // namespace
 
-LoadedMediaEngine::LoadedMediaEngine(QString modulePath)
+LoadedMediaEngine::LoadedMediaEngine(QByteArray modulePath)
     : m_path(std::move(modulePath)) {}
 
 LoadedMediaEngine& LoadedMediaEngine::beside() {
-    static LoadedMediaEngine engine(ProgramModule::besideProgram(QLatin1String(moduleFileName)));
+    static LoadedMediaEngine engine(ProgramModule::locate(moduleFileName));
     return engine;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Media/MediaEngine.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <mutex>
@@ -14,12 +15,13 @@ namespace vimble {
 // reason (a converter or encoder error, a MediaError, no movie) and nothing else goes wrong.
 class LoadedMediaEngine final : public MediaEngine {
 public:
-    // The module file's name, in the program's own folder.
+    // The module file's name, in the program's module folder.
     static constexpr char moduleFileName[] = "vimble-media.so";
 
-    explicit LoadedMediaEngine(QString modulePath);
-    // The module beside the running program (found through /proc/self/exe, never through the
-    // current folder or the environment).
+    // The module's path as bytes: a folder's name need not be text.
+    explicit LoadedMediaEngine(QByteArray modulePath);
+    // The module found from the running program's own location (through /proc/self/exe, never
+    // through the current folder or the environment).
     [[nodiscard]] static LoadedMediaEngine& beside();
 
     // Opens the module on the first call; its engine, or why there is none.
@@ -37,7 +39,7 @@ public:
 private:
     void open();
 
-    const QString m_path;
+    const QByteArray m_path;
     std::once_flag m_opened;
     MediaEngine* m_engine = nullptr;
     QString m_error;

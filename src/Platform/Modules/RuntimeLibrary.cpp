@@ -7,15 +7,19 @@
 namespace vimble {
 
 Result<RuntimeLibrary, QString> RuntimeLibrary::open(const QString& name) {
-    void* handle = ::dlopen(QFile::encodeName(name).constData(), RTLD_NOW | RTLD_LOCAL);
+    return open(QFile::encodeName(name));
+}
+
+Result<RuntimeLibrary, QString> RuntimeLibrary::open(const QByteArray& name) {
+    void* handle = ::dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         // The reason without the path, which stays out of the log.
-        QString reason = QString::fromLocal8Bit(::dlerror());
-        const QString prefix = name + QStringLiteral(": ");
+        QByteArray reason = ::dlerror();
+        const QByteArray prefix = name + ": ";
         if (reason.startsWith(prefix)) {
             reason.remove(0, prefix.size());
         }
-        return failure(reason);
+        return failure(QString::fromLocal8Bit(reason));
     }
     return RuntimeLibrary(handle);
 }

@@ -2,6 +2,7 @@
 
 #include "VimbleCore/Result.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace vimble {
@@ -13,6 +14,8 @@ public:
     // By an absolute path, or by a file name that the loader looks up as for a linked library (a
     // soname such as "libpulse.so.0"). The error says why not, without the path.
     [[nodiscard]] static Result<RuntimeLibrary, QString> open(const QString& name);
+    // The same by the path's bytes, for a file whose folder's name is not text.
+    [[nodiscard]] static Result<RuntimeLibrary, QString> open(const QByteArray& name);
 
     // The address of one of its symbols, or which one is missing.
     [[nodiscard]] Result<void*, QString> symbol(const char* name) const;

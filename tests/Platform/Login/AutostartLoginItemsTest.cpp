@@ -23,7 +23,8 @@ QString tempFolder() {
 
 AutostartLoginItems::Setup setupIn(const QString& root,
                                    const QString& program = "/usr/bin/vimble") {
-    return {root + "/config/autostart", "app.orlin.vimble.desktop", "Vimble", program};
+    return {root + "/config/autostart", "app.orlin.vimble.desktop", "Vimble",
+            QFile::encodeName(program)};
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -163,6 +164,30 @@ TEST(AutostartLoginItemsTest, RefusesAPathNoExecLineCanHold) {
         EXPECT_FALSE(items.registerApp().hasValue()) << program.toStdString();
         EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
         EXPECT_FALSE(QFile::exists(root + "/config/autostart/app.orlin.vimble.desktop"));
+    }
+}
+
+// No entry can name a program whose path is not text: one written anyway would start nothing
+// while the switch read on.
+TEST(AutostartLoginItemsTest, APathThatIsNotTextCannotBeTurnedOn) {
+    for (const QByteArray& program :
+         {QByteArray("/opt/\xff/vimble"), QByteArray("/opt/caf\xe9/vimble"),
+          QByteArray("/opt/\xed\xa0\x80/vimble")}) {
+        const QString root = tempFolder();
+        AutostartLoginItems::Setup setup = setupIn(root);
+        setup.program = program;
+        AutostartLoginItems items(setup);
+        const Result<void, QString> registered = items.registerApp();
+        ASSERT_FALSE(registered.hasValue()) << program.toHex().toStdString();
+        EXPECT_TRUE(registered.error().contains("cannot open at login"))
+            << registered.error().toStdString();
+        EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
+        EXPECT_FALSE(QFile::exists(root + "/config/autostart/app.orlin.vimble.desktop"));
+
+        // An entry naming the path's nearest text does not read as this program's.
+        writeFile(root + "/config/autostart/app.orlin.vimble.desktop",
+                  "[Desktop Entry]\nExec=\"" + QFile::decodeName(program).toUtf8() + "\"\n");
+        EXPECT_EQ(items.status(), LoginItemStatus::notRegistered);
     }
 }
 

@@ -37,9 +37,8 @@ TEST_P(UnusableModuleTest, EveryCallFailsWithTheReason) {
     const fs::path dir = test::makeTempDir("media-module");
     fs::copy_file(VIMBLE_MEDIA_MODULE, dir / LoadedMediaEngine::moduleFileName);
     std::ofstream(dir / "garbage.so") << "not a shared object";
-    const QString path = QString::fromUtf8(GetParam().path);
-    LoadedMediaEngine engine(path.startsWith(QLatin1Char('/')) ? QString::fromStdString(dir) + path
-                                                               : path);
+    const QByteArray path(GetParam().path);
+    LoadedMediaEngine engine(path.startsWith('/') ? QByteArray(dir.c_str()) + path : path);
     const fs::path before = fs::current_path();
     fs::current_path(dir);
     const auto loaded = engine.engine();
@@ -75,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, UnusableModuleTest,
 // The module's engine behind the loader: encoding, checking, thumbnails and joins all cross the
 // module's boundary, cancellation included.
 TEST(LoadedMediaEngineTest, ModuleRecordsChecksAndJoinsMovies) {
-    LoadedMediaEngine engine(QStringLiteral(VIMBLE_MEDIA_MODULE));
+    LoadedMediaEngine engine(QByteArrayLiteral(VIMBLE_MEDIA_MODULE));
     ASSERT_TRUE(engine.engine()) << engine.engine().error().toStdString();
 
     auto converter = engine.makeConverter(QSize(64, 48), QSize(32, 24), 1);
