@@ -1,21 +1,18 @@
 # What keeps a cold build short on a two-core machine (CONTRIBUTING.md, "Build time"): a faster
-# linker, and precompiled headers shared by every target of the same level of Qt.
+# linker for the tests, and precompiled headers shared by every target of the same level of Qt.
 
-# The many test programs' links are a large share of a cold build. The flags go where
-# check_linker_flag sees them too, so that a flag it accepts is one the chosen linker knows.
-option(VIMBLE_FAST_LINKER "Link with mold (or lld) when installed" ON)
+# The many test programs' links are a large share of a cold build: they go through a faster
+# linker (vimble_add_tests). The program and its modules keep the system's: mold's packed
+# relocations lack the tag this glibc asks for, and the program would not start.
+option(VIMBLE_FAST_LINKER "Link the tests with mold (or lld) when installed" ON)
+set(vimble_fast_link_options "")
 if(VIMBLE_FAST_LINKER)
     find_program(VIMBLE_MOLD mold)
     find_program(VIMBLE_LLD ld.lld)
     if(VIMBLE_MOLD)
-        set(vimble_linker mold)
+        set(vimble_fast_link_options -fuse-ld=mold)
     elseif(VIMBLE_LLD)
-        set(vimble_linker lld)
-    endif()
-    if(vimble_linker)
-        foreach(kind EXE SHARED MODULE)
-            string(APPEND CMAKE_${kind}_LINKER_FLAGS " -fuse-ld=${vimble_linker}")
-        endforeach()
+        set(vimble_fast_link_options -fuse-ld=lld)
     endif()
 endif()
 

@@ -53,6 +53,7 @@ function(vimble_add_tests name)
         set(level ${app_level})
     endif()
     vimble_use_pch(${target} ${level} TESTS)
+    target_link_options(${target} PRIVATE ${vimble_fast_link_options})
     if(ARG_PULSE)
         # Each case (and the listing) runs against a private sound server.
         set_target_properties(${target} PROPERTIES
