@@ -1,5 +1,9 @@
-// GLib first: its headers use `signals` as a name, which Qt defines as a keyword.
+// GLib's headers use `signals` as a name; keep Qt's keyword (maybe already defined by a
+// precompiled header) out of their way.
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include "Platform/Desktop/GSettingsReader.h"
 
