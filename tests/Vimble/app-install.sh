@@ -131,7 +131,8 @@ expect_status "the installed program ends" 0 ends_within 60 "$app_pid"
 # The same tree under a folder whose name is not UTF-8.
 odd=$home/$'caf\xe9'
 mkdir -p "$odd"
-cp -a "$root/usr" "$odd/usr"
+# Links where they can be: the program is large.
+cp -al "$root/usr" "$odd/usr" 2>/dev/null || cp -a "$root/usr" "$odd/usr"
 tool=$odd/usr/bin/vimble
 start_in_private_home "$home/odd.err" --live-e2e
 expect_status "the program under a non-UTF-8 folder starts" 0 wait_until 60 \

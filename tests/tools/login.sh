@@ -33,7 +33,8 @@ expect_status "bad option" 2 "$tool" login on --program x
 rm -f "$XDG_CONFIG_HOME/autostart"
 odd=$home/$'caf\xe9'
 mkdir -p "$odd"
-cp "$tool" "$odd/vimble-devtool"
+# A link where it can be: the program is large.
+ln "$tool" "$odd/vimble-devtool" 2>/dev/null || cp "$tool" "$odd/vimble-devtool"
 out=$("$odd/vimble-devtool" login on 2>"$home/err")
 expect_output "a program path that is not text stays off" "disabled" echo "$out"
 expect_status "and writes no entry" 1 test -e "$entry"
@@ -41,7 +42,7 @@ expect_output "the log says it cannot open at login" "1" \
     grep -c "login item change failed: .*cannot open at login" "$home/err"
 # Copied under a plain name it can.
 mkdir -p "$home/plain"
-cp "$tool" "$home/plain/vimble-devtool"
+ln "$tool" "$home/plain/vimble-devtool" 2>/dev/null || cp "$tool" "$home/plain/vimble-devtool"
 expect_output "a program path that is text turns on" "enabled" \
     "$home/plain/vimble-devtool" login on
 expect_output "naming the copy" "Exec=\"$home/plain/vimble-devtool\"" grep '^Exec=' "$entry"
