@@ -90,6 +90,10 @@ ColorScheme colorScheme(const QWidget* widget) {
     return lookup(widget, colorSchemeKey).toBool() ? ColorScheme::dark : ColorScheme::light;
 }
 
+bool setsOwnColorScheme(const QWidget* widget) {
+    return widget->property(colorSchemeKey).isValid();
+}
+
 void setKeyboardUsed(QWidget* widget, bool used) {
     store(widget, keyboardUsedKey, used);
 }

@@ -37,6 +37,8 @@ namespace Environment {
 // Light unless set.
 void setColorScheme(QWidget* widget, ColorScheme scheme);
 [[nodiscard]] ColorScheme colorScheme(const QWidget* widget);
+// Whether the widget itself set one, rather than reading its ancestors' or the default.
+[[nodiscard]] bool setsOwnColorScheme(const QWidget* widget);
 
 // Whether the user has worked with the keyboard in this window; false unless set.
 void setKeyboardUsed(QWidget* widget, bool used);

@@ -2,6 +2,8 @@
 
 #include "OrlinUI/ColorScheme.h"
 
+#include <QPalette>
+
 namespace vimble {
 
 // The desktop's named colours, one constant per scheme (listed in this module's README). Every
@@ -21,6 +23,10 @@ namespace PlatformColors {
 [[nodiscard]] const AdaptiveColor& purple();
 // Text of second rank: the primary colour, half covering.
 [[nodiscard]] const AdaptiveColor& secondaryLabel();
+
+// `base` with these colours in the roles the toolkit's own controls draw from (lists, menus,
+// fields, their pop-ups), so that they read in the scheme.
+[[nodiscard]] QPalette toolkitPalette(ColorScheme scheme, QPalette base = {});
 
 } // namespace PlatformColors
 } // namespace vimble

@@ -10,7 +10,9 @@
 #include "OrlinUI/OrlinPanel.h"
 #include "OrlinUI/PanelStatus.h"
 #include "OrlinUI/Symbols.h"
+#include "OrlinUI/SystemColorScheme.h"
 #include "OrlinUI/UpdateNotifier.h"
+#include "Platform/Desktop/DesktopColorScheme.h"
 #include "Platform/Log/Log.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Tray/TrayHost.h"
@@ -42,6 +44,7 @@ VimbleApp::~VimbleApp() {
     qApp->removeEventFilter(this);
     // The panel belongs to the tray's popup; the model outlives both.
     m_tray.reset();
+    m_colorScheme.reset();
 }
 
 void VimbleApp::launch() {
@@ -50,6 +53,7 @@ void VimbleApp::launch() {
         return;
     }
     m_lifecycle.setActiveModel(m_model.get());
+    followDesktopColorScheme();
     showTray();
     m_model->start();
     if (UpdateNotifier* notifier = updateNotifier()) {
@@ -68,6 +72,23 @@ UpdateNotifier* VimbleApp::updateNotifier() {
         }
     }
     return m_updateNotifier.get();
+}
+
+void VimbleApp::followDesktopColorScheme() {
+    m_desktopScheme = std::make_unique<DesktopColorScheme>();
+    DesktopColorScheme* desktop = m_desktopScheme.get();
+    m_colorScheme = std::make_unique<SystemColorScheme>([desktop]() -> std::optional<ColorScheme> {
+        const std::optional<bool> dark = desktop->prefersDark();
+        if (!dark) {
+            return std::nullopt;
+        }
+        return *dark ? ColorScheme::dark : ColorScheme::light;
+    });
+    connect(desktop, &DesktopColorScheme::changed, m_colorScheme.get(),
+            &SystemColorScheme::refresh);
+    // The tray icon is drawn in the palette's text colour.
+    connect(m_colorScheme.get(), &SystemColorScheme::schemeChanged, this, &VimbleApp::followStatus);
+    m_colorScheme->followEveryWindow();
 }
 
 void VimbleApp::runSnapshotMode() {

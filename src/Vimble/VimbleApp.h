@@ -17,6 +17,8 @@ namespace vimble {
 
 class AppLifecycle;
 class AppModel;
+class DesktopColorScheme;
+class SystemColorScheme;
 class OrlinPanel;
 class TrayHost;
 class UpdateNotifier;
@@ -64,6 +66,7 @@ private:
     void showTray();
     void presentPreferences();
     void followStatus();
+    void followDesktopColorScheme();
 
     LaunchOptions m_options;
     std::unique_ptr<UserDefaults> m_defaults;
@@ -71,6 +74,8 @@ private:
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<UpdateNotifier> m_updateNotifier;
     bool m_updateNotifierMade = false;
+    std::unique_ptr<DesktopColorScheme> m_desktopScheme;
+    std::unique_ptr<SystemColorScheme> m_colorScheme;
     std::unique_ptr<TrayHost> m_tray;
     OrlinPanel* m_panel = nullptr;
     // statusIcon's drawings by status and colour: a capture turns the icon to capturing and back.

@@ -32,6 +32,8 @@ RecordingMicrophoneControl::RecordingMicrophoneControl(
             &RecordingMicrophoneControl::refresh);
     connect(m_options.get(), &RecordingSelectionOptions::selectedMicrophoneIDChanged, this,
             &RecordingMicrophoneControl::refresh);
+    connect(&AudioInputDevices::changes(), &AudioInputDeviceChanges::changed, this,
+            &RecordingMicrophoneControl::refresh);
     connect(this, &QComboBox::activated, this, &RecordingMicrophoneControl::picked);
     refresh();
 }

@@ -14,8 +14,8 @@ class RecordingSelectionOptions;
 // The microphone list of the recording options: "No microphone", "System default", then each
 // input device by name. It shows the options' choice, "System default" for a device that is not
 // there (whose id stays in the options), and rebuilds its items only when the devices or their
-// names changed. The devices are read again on every change of the options' microphone and
-// whenever the list opens. Device names are shown as plain text.
+// names changed. The devices are read again on every change of the options' microphone, whenever
+// the list opens and when the sound server's answer changed. Device names are shown as plain text.
 class RecordingMicrophoneControl : public QComboBox {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "VimbleCapture/RecordingOptionsDragHandle.h"
 #include "VimbleCapture/RecordingSelectionOptions.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,6 +19,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace vimble {
 namespace {
@@ -32,16 +35,10 @@ constexpr int minimumGap = 8;
 constexpr int symbolGap = 6;
 constexpr int buttonHeight = 32;
 constexpr int buttonPadding = 16;
-constexpr float glassAlpha = 0.72f;
+// Over a backdrop of the other brightness the card's second-rank text still reads (4.5:1).
+constexpr float glassAlpha = 0.9f;
 constexpr float hairlineAlpha = 0.14f;
-constexpr float buttonTint = 0.08f;
 const qint64 countdownChoices[] = {0, 3, 5, 10};
-
-QColor blended(const QColor& base, const QColor& over, float amount) {
-    return QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * amount,
-                            base.greenF() + (over.greenF() - base.greenF()) * amount,
-                            base.blueF() + (over.blueF() - base.blueF()) * amount);
-}
 
 // A hairline across the bar.
 class Divider : public QWidget {
@@ -137,11 +134,20 @@ void RecordingSelectionBar::Button::setSymbol(const QString& symbol) {
 }
 
 QSize RecordingSelectionBar::Button::sizeHint() const {
-    int width = fontMetrics().horizontalAdvance(text()) + 2 * buttonPadding;
+    // Whole pixels rounded up: a title a fraction wider than its room is cut short.
+    int width = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) +
+                2 * buttonPadding;
     if (!m_symbol.isEmpty()) {
         width += Symbols::sideFor(font()) + symbolGap;
     }
     return {width, std::max(buttonHeight, fontMetrics().height() + 12)};
+}
+
+QString RecordingSelectionBar::Button::shownText() const {
+    const int side = m_symbol.isEmpty() ? 0 : Symbols::sideFor(font());
+    const int gap = m_symbol.isEmpty() ? 0 : symbolGap;
+    const int room = std::max(0, width() - 2 * buttonPadding - side - gap);
+    return QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, room);
 }
 
 void RecordingSelectionBar::Button::paintEvent(QPaintEvent*) {
@@ -163,9 +169,9 @@ void RecordingSelectionBar::Button::paintEvent(QPaintEvent*) {
 
     const int side = m_symbol.isEmpty() ? 0 : Symbols::sideFor(font());
     const int gap = m_symbol.isEmpty() ? 0 : symbolGap;
-    const int room = std::max(0, width() - 2 * buttonPadding - side - gap);
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room);
-    const int textWidth = fontMetrics().horizontalAdvance(shown);
+    const QString shown = shownText();
+    const int textWidth =
+        static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(shown)));
     const double left = (width() - (side + gap + textWidth)) / 2.0;
     if (side > 0) {
         Symbols::paint(painter, QRectF(left, (height() - side) / 2.0, side, side), m_symbol, ink);
@@ -399,33 +405,27 @@ QList<LayoutPart> RecordingSelectionBar::layoutParts() const {
 }
 
 bool RecordingSelectionBar::event(QEvent* event) {
-    if (event->type() == Environment::changeEventType() || event->type() == QEvent::ParentChange) {
+    // The scheme is read again when the bar shows too: a part that holds it may have been put
+    // into a window of the other scheme after it was built.
+    if (event->type() == Environment::changeEventType() || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::Show) {
         applyColors();
     }
     return QWidget::event(event);
 }
 
 void RecordingSelectionBar::applyColors() {
-    // The lists and their pop-ups are the toolkit's own controls: they draw from the palette.
+    // The lists and their pop-ups are the toolkit's own controls: they draw from the palette. A
+    // pop-up is a window of its own, which a palette does not reach by itself.
     const ColorScheme scheme = Environment::colorScheme(this);
-    QPalette palette = this->palette();
-    const QColor primary = PlatformColors::primary().in(scheme);
-    const QColor window = PlatformColors::window().in(scheme);
-    const QColor secondaryText = BrandPalette::secondary().in(scheme);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::Base, window);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Button, blended(window, primary, buttonTint));
-    palette.setColor(QPalette::WindowText, primary);
-    palette.setColor(QPalette::Text, primary);
-    palette.setColor(QPalette::ButtonText, primary);
-    palette.setColor(QPalette::PlaceholderText, secondaryText);
-    palette.setColor(QPalette::Highlight, PlatformColors::accent().in(scheme));
-    palette.setColor(QPalette::HighlightedText,
-                     BrandPalette::label(PlatformColors::accent().in(scheme)));
+    const QPalette palette = PlatformColors::toolkitPalette(scheme, this->palette());
     setPalette(palette);
+    for (QComboBox* list : {static_cast<QComboBox*>(m_microphone), m_countdown}) {
+        list->view()->window()->setPalette(palette);
+        list->view()->setPalette(palette);
+    }
     QPalette secondary = palette;
-    secondary.setColor(QPalette::WindowText, secondaryText);
+    secondary.setColor(QPalette::WindowText, BrandPalette::secondary().in(scheme));
     for (QLabel* label : m_secondaryLabels) {
         label->setPalette(secondary);
     }

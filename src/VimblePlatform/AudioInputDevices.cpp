@@ -1,5 +1,7 @@
 #include "VimblePlatform/AudioInputDevices.h"
 
+#include "Platform/Async/TaskHandle.h"
+#include "Platform/Async/ThreadPool.h"
 #include "Platform/Pulse/PulseAudioSources.h"
 
 namespace vimble::AudioInputDevices {
@@ -17,8 +19,36 @@ QList<AudioInputDevice> fromSoundServer() {
     return devices;
 }
 
+// The sound server's last answer, and whether a question is out.
+struct SoundServer {
+    QList<AudioInputDevice> known;
+    bool asking = false;
+};
+
+SoundServer& soundServer() {
+    static SoundServer server;
+    return server;
+}
+
+QList<AudioInputDevice> askSoundServer() {
+    SoundServer& server = soundServer();
+    if (!server.asking) {
+        server.asking = true;
+        startTask([]() -> QCoro::Task<> {
+            const QList<AudioInputDevice> answer = co_await runInPool(&fromSoundServer);
+            SoundServer& asked = soundServer();
+            asked.asking = false;
+            if (answer != asked.known) {
+                asked.known = answer;
+                emit changes().changed();
+            }
+        });
+    }
+    return server.known;
+}
+
 Source& source() {
-    static Source instance = fromSoundServer;
+    static Source instance = askSoundServer;
     return instance;
 }
 
@@ -29,7 +59,12 @@ QList<AudioInputDevice> devices() {
 }
 
 void setSource(Source newSource) {
-    source() = newSource ? std::move(newSource) : Source(fromSoundServer);
+    source() = newSource ? std::move(newSource) : Source(askSoundServer);
+}
+
+AudioInputDeviceChanges& changes() {
+    static AudioInputDeviceChanges instance;
+    return instance;
 }
 
 } // namespace vimble::AudioInputDevices

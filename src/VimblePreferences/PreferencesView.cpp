@@ -215,6 +215,12 @@ void PreferencesView::buildRecording() {
         refreshDevices();
         rebuildMicrophoneMenu();
     });
+    connect(&AudioInputDevices::changes(), &AudioInputDeviceChanges::changed, this, [this] {
+        refreshDevices();
+        if (m_microphone->menu()->isVisible()) {
+            rebuildMicrophoneMenu();
+        }
+    });
     connect(&m_model, &PreferencesStore::microphoneChanged, this,
             [this] { refreshMicrophoneLabel(); });
     connect(&m_model, &PreferencesStore::selectedMicrophoneIDChanged, this,

@@ -3,6 +3,7 @@
 
 #include "VimbleCapture/RecordingSelectionBar.h"
 
+#include "OrlinUI/Environment.h"
 #include "OrlinUI/ToggleSwitch.h"
 #include "VimbleCapture/RecordingMicrophoneControl.h"
 #include "VimbleCapture/RecordingModeControl.h"
@@ -11,12 +12,16 @@
 #include "VimblePlatform/AudioInputDevices.h"
 #include "support/NamedCase.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+
+#include <cmath>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -153,7 +158,8 @@ TEST_P(MicrophoneRebuildTest, RebuildsOnlyWhenTheDevicesChanged) {
     QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(list->model(), &QAbstractItemModel::rowsRemoved);
     devices = GetParam().next;
-    list->refresh();
+    // The sound server's answer arrives later than the list asks: the list follows the news.
+    emit AudioInputDevices::changes().changed();
     EXPECT_EQ(inserted.count() + removed.count() > 0, GetParam().rebuilds);
     EXPECT_EQ(list->count(), 2 + devices.size());
 }
@@ -290,6 +296,119 @@ TEST_F(BarTest, DraggingEitherAreaReportsThePointersMovementAndNothingWithoutAPr
     EXPECT_TRUE(bar->grip()->drawsGrip());
     EXPECT_FALSE(bar->header()->drawsGrip());
 }
+
+// The WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const QColor& c) {
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// In a part of a picture: its most common colour (the background), and the contrast of the
+// pixel that stands out most against it (the ink of the text).
+double inkContrast(const QImage& picture, const QRect& part) {
+    std::map<QRgb, int> counts;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        for (int x = part.left(); x <= part.right(); ++x) {
+            ++counts[picture.pixel(x, y)];
+        }
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts) {
+        if (count > most) {
+            most = count;
+            background = colour;
+        }
+    }
+    double best = 1;
+    for (const auto& [colour, count] : counts) {
+        best = std::max(best, contrast(QColor(colour), QColor(background)));
+    }
+    return best;
+}
+
+struct LookCase {
+    const char* name;
+    ColorScheme scheme;
+    TextSize size;
+    RecordingCaptureMode mode;
+};
+
+// The bar as its host shows it: in a window of the scheme and text size, over a backdrop, the
+// worst for the scheme (the card is translucent). It is built first and then put in the window
+// with the part that holds it, as the hosts do.
+class BarLookTest : public BarTest, public testing::WithParamInterface<LookCase> {
+protected:
+    RecordingSelectionBar& showBar() {
+        const LookCase& look = GetParam();
+        window.setFixedSize(520, 900);
+        QPalette backdrop = window.palette();
+        backdrop.setColor(QPalette::Window,
+                          look.scheme == ColorScheme::dark ? Qt::white : Qt::black);
+        window.setPalette(backdrop);
+        window.setAutoFillBackground(true);
+        Environment::setColorScheme(&window, look.scheme);
+        Environment::setTextSize(&window, look.size);
+        options = std::make_shared<RecordingSelectionOptions>(true, true, 3, QString(), look.mode);
+        auto* holder = new QWidget;
+        auto* shown = new RecordingSelectionBar(options, 440, {}, holder);
+        holder->setParent(&window);
+        holder->setGeometry(40, 20, 440, 860);
+        holder->show();
+        shown->resize(shown->width(), shown->preferredHeight());
+        window.show();
+        return *shown;
+    }
+
+    QWidget window;
+};
+
+TEST_P(BarLookTest, EveryButtonShowsItsWholeTitle) {
+    RecordingSelectionBar& shown = showBar();
+    for (RecordingSelectionBar::Button* button : {shown.cancelButton(), shown.continueButton()}) {
+        EXPECT_EQ(button->shownText(), button->text()) << "width " << button->width();
+    }
+}
+
+TEST_P(BarLookTest, LabelsAndListsReadAgainstTheirBackground) {
+    RecordingSelectionBar& shown = showBar();
+    const QImage picture = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = picture.devicePixelRatio();
+    for (QLabel* label : shown.findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->isVisible()) {
+            continue;
+        }
+        const QRect part(label->mapTo(&window, QPoint(0, 0)) * scale, label->size() * scale);
+        EXPECT_GE(inkContrast(picture, part), 4.5) << label->text().toStdString();
+    }
+    // The lists' pop-ups draw from their palettes.
+    for (QComboBox* list :
+         {static_cast<QComboBox*>(shown.microphoneControl()), shown.countdownList()}) {
+        const QPalette colours = list->view()->palette();
+        EXPECT_GE(contrast(colours.color(QPalette::Text), colours.color(QPalette::Base)), 4.5);
+        EXPECT_EQ(colours.color(QPalette::Base).lightness() < 128,
+                  GetParam().scheme == ColorScheme::dark)
+            << "the pop-up follows the scheme";
+    }
+}
+
+const LookCase kLooks[] = {
+    {"light", ColorScheme::light, TextSize::large, RecordingCaptureMode::area},
+    {"dark", ColorScheme::dark, TextSize::large, RecordingCaptureMode::area},
+    {"dark_whole_screen", ColorScheme::dark, TextSize::large, RecordingCaptureMode::screen},
+    {"light_large_text", ColorScheme::light, TextSize::accessibility3,
+     RecordingCaptureMode::screen},
+    {"dark_large_text", ColorScheme::dark, TextSize::accessibility3, RecordingCaptureMode::area},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, BarLookTest, testing::ValuesIn(kLooks), caseName);
 
 } // namespace
 } // namespace vimble::test

@@ -1,22 +1,83 @@
-// The microphones the pickers and the preferences offer, from a private sound server.
+// The microphones the pickers and the preferences offer, from a private sound server and from one
+// that takes the connection and never answers.
 
 #include "VimblePlatform/AudioInputDevices.h"
+#include "support/EventLoopWait.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace vimble::test {
 namespace {
 
-TEST(AudioInputDevicesTest, ListsMicrophonesWithoutOutputMonitorsAskingAfresh) {
-    const QList<AudioInputDevice> devices = AudioInputDevices::devices();
+// Runs the loop until the sound server's answer differs from what devices() gave.
+bool waitForChange() {
+    bool changed = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(&AudioInputDevices::changes(), &AudioInputDeviceChanges::changed,
+                         [&changed] { changed = true; });
+    const bool arrived = waitUntil([&changed] { return changed; });
+    QObject::disconnect(connection);
+    return arrived;
+}
+
+QStringList idsOf(const QList<AudioInputDevice>& devices) {
     QStringList ids;
     for (const AudioInputDevice& device : devices) {
         ids << device.id;
+    }
+    return ids;
+}
+
+// A server that takes connections into its queue and never says a word.
+class SilentServer {
+public:
+    SilentServer() {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = m_dir.filePath(QStringLiteral("silent.sock")).toLocal8Bit();
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        m_ok = m_fd >= 0 &&
+               ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+               ::listen(m_fd, 16) == 0;
+        m_address = "unix:" + path;
+    }
+    ~SilentServer() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    [[nodiscard]] bool ok() const { return m_ok; }
+    [[nodiscard]] const QByteArray& address() const { return m_address; }
+
+private:
+    QTemporaryDir m_dir;
+    int m_fd = -1;
+    bool m_ok = false;
+    QByteArray m_address;
+};
+
+// One test, in this order: what the server said is what a stalled server's answer replaces.
+TEST(AudioInputDevicesTest, AsksTheServerOffTheLoopAndAnnouncesWhatChanged) {
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    EXPECT_TRUE(AudioInputDevices::devices().isEmpty()) << "nothing known before the answer";
+    ASSERT_TRUE(waitForChange());
+    const QList<AudioInputDevice> devices = AudioInputDevices::devices();
+    for (const AudioInputDevice& device : devices) {
         EXPECT_FALSE(device.name.isEmpty()) << device.id.toStdString();
     }
-    EXPECT_TRUE(ids.contains(QStringLiteral("vmic"))) << ids.join(' ').toStdString();
-    EXPECT_FALSE(ids.contains(QStringLiteral("vsink.monitor")));
+    EXPECT_EQ(idsOf(devices), QStringList{QStringLiteral("vmic")}) << "no output monitors";
 
+    // A fake answers at once, on every call.
     int asked = 0;
     AudioInputDevices::setSource([&asked] {
         ++asked;
@@ -27,11 +88,26 @@ TEST(AudioInputDevicesTest, ListsMicrophonesWithoutOutputMonitorsAskingAfresh) {
     EXPECT_EQ(asked, 2);
     AudioInputDevices::setSource({});
     EXPECT_EQ(AudioInputDevices::devices(), devices);
-}
 
-TEST(AudioInputDevicesTest, NoServerMeansNoDevices) {
+    // A server that never answers: the last answer stands at once, the loop keeps turning while
+    // the question waits, and its bounded end empties the list.
+    SilentServer silent;
+    ASSERT_TRUE(silent.ok());
+    qputenv("PULSE_SERVER", silent.address());
+    int turns = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&turns] { ++turns; });
+    heartbeat.start(20);
+    EXPECT_EQ(AudioInputDevices::devices(), devices);
+    const int turnsWhenAsked = turns;
+    ASSERT_TRUE(waitForChange());
+    EXPECT_GE(turns - turnsWhenAsked, 5) << "the loop stood still while the server was asked";
+    EXPECT_TRUE(AudioInputDevices::devices().isEmpty());
+
+    // No server at all: empty, and nothing to announce.
     qputenv("PULSE_SERVER", "unix:/nonexistent/vimble-no-server");
     EXPECT_TRUE(AudioInputDevices::devices().isEmpty());
+    qputenv("PULSE_SERVER", server);
 }
 
 } // namespace

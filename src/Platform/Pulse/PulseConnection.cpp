@@ -2,7 +2,24 @@
 
 #include "Platform/Pulse/PulseLibrary.h"
 
+#include <sys/time.h>
+
 namespace vimble {
+namespace {
+
+// Wakes the waiter once the bound has passed; lives on the loop's thread.
+struct Alarm {
+    pa_threaded_mainloop* loop = nullptr;
+    bool rang = false;
+};
+
+void ring(pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+    auto* alarm = static_cast<Alarm*>(data);
+    alarm->rang = true;
+    pulse().pa_threaded_mainloop_signal(alarm->loop, 0);
+}
+
+} // namespace
 
 PulseConnection::Lock::Lock(PulseConnection& connection)
     : m_loop(connection.m_loop) {
@@ -40,17 +57,36 @@ Result<std::unique_ptr<PulseConnection>, PulseError> PulseConnection::open() {
         return failure(PulseError::serverUnavailable);
     }
     Lock lock(*connection);
-    for (;;) {
-        const pa_context_state_t state = pulse().pa_context_get_state(connection->m_context);
-        if (state == PA_CONTEXT_READY) {
-            connection->m_wasReady = true;
-            return connection;
-        }
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            return failure(PulseError::serverUnavailable);
-        }
-        pulse().pa_threaded_mainloop_wait(connection->m_loop);
+    pa_context* context = connection->m_context;
+    connection->waitUntil([context] {
+        const pa_context_state_t state = pulse().pa_context_get_state(context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (pulse().pa_context_get_state(context) != PA_CONTEXT_READY) {
+        return failure(PulseError::serverUnavailable);
     }
+    connection->m_wasReady = true;
+    return connection;
+}
+
+bool PulseConnection::waitUntil(const std::function<bool()>& done) {
+    timeval deadline{};
+    ::gettimeofday(&deadline, nullptr);
+    const auto bound = std::chrono::duration_cast<std::chrono::microseconds>(answerBound).count();
+    deadline.tv_sec += static_cast<time_t>(bound / 1000000);
+    deadline.tv_usec += static_cast<suseconds_t>(bound % 1000000);
+    if (deadline.tv_usec >= 1000000) {
+        deadline.tv_sec += 1;
+        deadline.tv_usec -= 1000000;
+    }
+    Alarm alarm{m_loop, false};
+    pa_mainloop_api* api = pulse().pa_threaded_mainloop_get_api(m_loop);
+    pa_time_event* event = api->time_new(api, &deadline, &ring, &alarm);
+    while (!done() && !alarm.rang) {
+        pulse().pa_threaded_mainloop_wait(m_loop);
+    }
+    api->time_free(event);
+    return done();
 }
 
 PulseConnection::~PulseConnection() {
@@ -83,8 +119,11 @@ bool PulseConnection::wait(pa_operation* operation) {
     if (operation == nullptr) {
         return false;
     }
-    while (pulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING && isReady()) {
-        pulse().pa_threaded_mainloop_wait(m_loop);
+    waitUntil([this, operation] {
+        return pulse().pa_operation_get_state(operation) != PA_OPERATION_RUNNING || !isReady();
+    });
+    if (pulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        pulse().pa_operation_cancel(operation);
     }
     const bool done = pulse().pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pulse().pa_operation_unref(operation);

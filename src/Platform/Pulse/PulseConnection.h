@@ -5,6 +5,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -15,7 +16,11 @@ namespace vimble {
 // run on the loop's thread with that lock held.
 class PulseConnection {
 public:
-    // Fails when no server answers; never starts one.
+    // How long a connection or an operation may take: a server that takes the connection and
+    // then stalls must not hold its caller for good.
+    static constexpr std::chrono::milliseconds answerBound{1000};
+
+    // Fails when no server answers within the bound; never starts one.
     [[nodiscard]] static Result<std::unique_ptr<PulseConnection>, PulseError> open();
 
     ~PulseConnection();
@@ -36,7 +41,8 @@ public:
     [[nodiscard]] pa_context* context() const { return m_context; }
     [[nodiscard]] pa_threaded_mainloop* mainloop() const { return m_loop; }
 
-    // With the lock held: waits until the operation ends, or the connection is lost (false).
+    // With the lock held: waits until the operation ends, or the connection is lost or the
+    // bound passes (false; the operation is then cancelled and its callback never runs).
     bool wait(pa_operation* operation);
     // With the lock held: wakes whoever waits.
     void signal();
@@ -48,6 +54,8 @@ public:
 private:
     PulseConnection() = default;
     static void stateChanged(pa_context* context, void* self);
+    // With the lock held: waits on the loop until `done` holds or the bound passes (false).
+    bool waitUntil(const std::function<bool()>& done);
 
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;

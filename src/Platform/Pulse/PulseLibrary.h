@@ -18,6 +18,7 @@ namespace vimble {
     X(pa_context_set_subscribe_callback)                                                           \
     X(pa_context_subscribe)                                                                        \
     X(pa_context_unref)                                                                            \
+    X(pa_operation_cancel)                                                                         \
     X(pa_operation_get_state)                                                                      \
     X(pa_operation_unref)                                                                          \
     X(pa_proplist_free)                                                                            \
