@@ -18,9 +18,10 @@ struct UpdateFetchLimits {
 };
 
 // The version feed over HTTPS at origin + "/downloads/versions.json". Every fetch uses a new
-// network manager that follows no redirect, keeps and sends no cookie, caches nothing, verifies
-// the peer against the system's CAs with TLS 1.2 or later, and stops at the time-outs or past the
-// byte limit. Any status but 200 is unreachable, its body unread.
+// connection that follows no redirect, keeps and sends no cookie, caches nothing, verifies the
+// peer against the system's CAs with TLS 1.2 or later, and stops at the time-outs or once the
+// response passes its limits (a head past headByteLimit, a body past the document's limit).
+// Any status but 200 is unreachable, its body unread.
 class SiteUpdateFeed final : public UpdateFeed {
 public:
     // Extra CAs and shorter limits are for tests and the developer tool only; the application
@@ -28,6 +29,9 @@ public:
     explicit SiteUpdateFeed(QUrl origin, QList<QSslCertificate> extraCaCertificates = {},
                             UpdateFetchLimits limits = {},
                             ContinuousClock& clock = systemContinuousClock());
+
+    // The most a response's head (status line and header fields) may take.
+    static constexpr qsizetype headByteLimit = 16 * 1024;
 
     [[nodiscard]] QUrl address() const;
     [[nodiscard]] QCoro::Task<UpdateResult<QByteArray>> fetch() override;

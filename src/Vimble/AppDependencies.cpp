@@ -179,7 +179,7 @@ AppDependencies AppDependencies::live(UserDefaults& defaults, bool syncEnabled) 
              openEditor(request, *editorDefaults);
          },
          [](const QString& message) { CaptureNotice::show(message); },
-         RecordingControls::factory(defaults), LoadedMediaEngine::beside()});
+         RecordingControls::factory(defaults), LoadedMediaEngine::beside(), defaults});
     foundation->session = session.foundation;
     dependencies.recording = session.recording;
     dependencies.shelf = session.shelf;

@@ -43,7 +43,7 @@ LiveSession LiveSession::make(const Inputs& inputs) {
     auto foundation = std::make_shared<Foundation>();
     LiveSession session;
     session.recording = std::make_shared<RecordingController>(
-        RecordingServices::live(inputs.media, inputs.makeControls));
+        RecordingServices::live(inputs.media, inputs.makeControls, &inputs.defaults));
 
     ShelfServices shelfServices;
     shelfServices.thumbnails = std::make_shared<ShelfThumbnailer>(

@@ -18,6 +18,7 @@ class MediaEngine;
 class PreferencesStore;
 class RecordingController;
 class SaveLocation;
+class UserDefaults;
 
 // The capture session's live services, each made once in the wiring's order: the recording
 // controller, the shelf, the publication, the capture service, the screen access, the microphone
@@ -36,6 +37,8 @@ struct LiveSession {
         RecordingControlsFactory makeControls;
         // Movies: recorded, joined, checked and shown through it; it outlives the session.
         MediaEngine& media;
+        // The app's defaults, where recordings kept for recovery are remembered; outlives it.
+        UserDefaults& defaults;
     };
 
     // What the services stand on: the selection desktop, the capture service, the sound. First,

@@ -6,8 +6,8 @@
 
 namespace vimble {
 
-RecordingServices RecordingServices::live(MediaEngine& media,
-                                          RecordingControlsFactory makeControls) {
+RecordingServices RecordingServices::live(MediaEngine& media, RecordingControlsFactory makeControls,
+                                          UserDefaults* defaults) {
     RecordingServices services;
     services.content = std::make_shared<X11ShareableContent>();
     services.microphoneAccess = std::make_shared<MicrophoneAccess>();
@@ -16,11 +16,12 @@ RecordingServices RecordingServices::live(MediaEngine& media,
     services.makeStream = [&media](const ScreenStreamConfiguration& configuration) {
         return std::make_shared<X11ScreenStream>(media, configuration);
     };
-    services.assemble = [&media](QList<QUrl> segments, QUrl output) {
-        return media.assemble(std::move(segments), std::move(output), {}, systemContinuousClock(),
-                              mainExecutor());
+    services.assemble = [&media](int folderFd, QList<QByteArray> segments, QByteArray output) {
+        return media.assemble(folderFd, std::move(segments), std::move(output), {},
+                              systemContinuousClock(), mainExecutor());
     };
     services.makeControls = std::move(makeControls);
+    services.defaults = defaults;
     return services;
 }
 

@@ -4,6 +4,7 @@
 #include "VimbleCore/RecordingGeometry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QUuid>
 
@@ -51,9 +52,10 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
-files::UniqueFd openDirectoryAt(int parentFd, const QByteArray& name) {
-    return files::UniqueFd(
-        ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// Where an opened folder is now: it may have been moved, with the save folder, since.
+QUrl currentUrl(const files::UniqueFd& folder, const QUrl& made) {
+    const auto path = files::currentPath(folder.get());
+    return path ? QUrl::fromLocalFile(*path) : made;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -315,7 +317,7 @@ RecordingController::Outcome RecordingController::makeWorkspace(const QUrl& save
     if (::mkdirat(parent->get(), name.constData(), 0700) != 0) {
         return lastError();
     }
-    auto folder = std::make_shared<files::UniqueFd>(openDirectoryAt(parent->get(), name));
+    auto folder = std::make_shared<files::UniqueFd>(files::openFolderAt(parent->get(), name));
     if (!folder->isValid()) {
         return lastError();
     }
@@ -339,7 +341,8 @@ RecordingController::Outcome RecordingController::makeWorkspace(const QUrl& save
         (void)files::removeTree(parent->get(), name);
         return error;
     }
-    m_workspace = Workspace{childUrl(saveFolder, name), name, std::move(parent), std::move(folder)};
+    m_workspace = Workspace{childUrl(saveFolder, name), saveFolder, name, std::move(parent),
+                            std::move(folder)};
     return {};
 }
 
@@ -393,10 +396,9 @@ RecordingController::openSegment(RecordingSessionID id, CancellationToken token)
             co_return RecordingError::unavailableMicrophone;
         }
     }
-    const QString path = folderPath(m_workspace->url) + QLatin1Char('/') +
-                         QString::number(m_closedSegments.size()) + QLatin1Char('-') +
-                         uuidText(QUuid::createUuid()) + QStringLiteral(".mp4");
-    auto segment = RecordingSegment::create(m_streamSession, path, m_clock);
+    const QByteArray name = QByteArray::number(m_closedSegments.size()) + '-' +
+                            uuidText(QUuid::createUuid()).toLatin1() + ".mp4";
+    auto segment = RecordingSegment::create(m_streamSession, m_workspace->folder, name, m_clock);
     const QPointer<RecordingController> guard(this);
     segment->onFailure = [guard, id](RecordingFailure failure) {
         if (guard) {
@@ -487,7 +489,7 @@ QCoro::Task<RecordingController::Outcome> RecordingController::closeSegment() {
     if (!finished) {
         co_return toFault(finished.error());
     }
-    m_closedSegments.append(QUrl::fromLocalFile(segment->path()));
+    m_closedSegments.append(segment->name());
     if (m_segment == segment) {
         m_segment.reset();
     }
@@ -611,8 +613,8 @@ QCoro::Task<std::optional<QUrl>> RecordingController::finalize(TaskHandle<Outcom
         co_return std::nullopt;
     }
 
-    const QUrl joined = childUrl(m_workspace->url, joinedName);
-    const AssemblyResult assembled = co_await m_services.assemble(m_closedSegments, joined);
+    const AssemblyResult assembled =
+        co_await m_services.assemble(m_workspace->folder->get(), m_closedSegments, joinedName);
     if (!assembled) {
         fail(toFault(assembled.error()), id);
         co_return std::nullopt;
@@ -626,7 +628,9 @@ QCoro::Task<std::optional<QUrl>> RecordingController::finalize(TaskHandle<Outcom
         co_return std::nullopt;
     }
 
-    const QUrl movie = *m_finalURL;
+    const QUrl movie =
+        childUrl(currentUrl(*m_workspace->parent, m_workspace->saveFolder), m_finalName);
+    m_finalURL = movie;
     handle(RecordingEvent::Kind::completed, id);
     removeWorkspace();
     closeControls();
@@ -661,6 +665,41 @@ void RecordingController::keepForRecovery(const QUrl& folder) {
         m_recoveryFolders.set(std::move(folders), this,
                               &RecordingControlling::recoveryFoldersChanged);
     }
+    std::vector<QByteArray> remembered = rememberedFolders();
+    const QByteArray path = files::encodedPath(folderPath(folder));
+    if (std::find(remembered.begin(), remembered.end(), path) == remembered.end()) {
+        remembered.push_back(path);
+        setRememberedFolders(remembered);
+    }
+}
+
+std::vector<QByteArray> RecordingController::rememberedFolders() const {
+    std::vector<QByteArray> paths;
+    if (m_services.defaults == nullptr) {
+        return paths;
+    }
+    for (const StoredValue& value :
+         m_services.defaults->array(rememberedFoldersKey).value_or(StoredArray())) {
+        if (const auto path = value.toData(); path && path->startsWith('/')) {
+            paths.push_back(*path);
+        }
+    }
+    return paths;
+}
+
+void RecordingController::setRememberedFolders(const std::vector<QByteArray>& paths) {
+    if (m_services.defaults == nullptr) {
+        return;
+    }
+    if (paths.empty()) {
+        m_services.defaults->removeObject(rememberedFoldersKey);
+        return;
+    }
+    StoredArray values;
+    for (const QByteArray& path : paths) {
+        values.emplace_back(path);
+    }
+    m_services.defaults->setObject(rememberedFoldersKey, StoredValue(std::move(values)));
 }
 
 void RecordingController::removeWorkspace() {
@@ -679,7 +718,7 @@ void RecordingController::retireWorkspace() {
         removeWorkspace();
         return;
     }
-    keepForRecovery(m_workspace->url);
+    keepForRecovery(currentUrl(*m_workspace->folder, m_workspace->url));
     m_workspace.reset();
 }
 
@@ -721,7 +760,7 @@ void RecordingController::fail(const RecordingFault& fault, RecordingSessionID i
     // The workspace stays locked until the stream no longer writes into it.
     std::shared_ptr<files::UniqueFd> lock;
     if (m_workspace) {
-        keepForRecovery(m_workspace->url);
+        keepForRecovery(currentUrl(*m_workspace->folder, m_workspace->url));
         lock = m_workspace->folder;
         m_workspace.reset();
     }
@@ -755,6 +794,22 @@ QCoro::Task<> RecordingController::settled() const {
 }
 
 void RecordingController::adoptLeftoverWorkspaces(const QUrl& saveFolder) {
+    // Kept by earlier runs, wherever the save folder was then; forgotten once dealt with (moved
+    // away, removed, or emptied).
+    std::vector<QByteArray> remembered;
+    for (const QByteArray& path : rememberedFolders()) {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray name = path.mid(slash + 1);
+        const files::UniqueFd parent =
+            files::openFolder(slash == 0 ? QByteArray("/") : path.left(slash));
+        if (parent.isValid() && isWorkspaceName(name) &&
+            adoptWorkspace(parent.get(), name, QUrl::fromLocalFile(QFile::decodeName(path))) !=
+                Adoption::none) {
+            remembered.push_back(path);
+        }
+    }
+    setRememberedFolders(remembered);
+
     if (!saveFolder.isLocalFile()) {
         return;
     }
@@ -768,30 +823,35 @@ void RecordingController::adoptLeftoverWorkspaces(const QUrl& saveFolder) {
     }
     std::sort(names->begin(), names->end());
     for (const QByteArray& name : *names) {
-        if (!isWorkspaceName(name)) {
-            continue;
-        }
-        struct stat named {};
-        if (::fstatat(parent.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(named.st_mode) || named.st_uid != ::geteuid()) {
-            continue;
-        }
-        const files::UniqueFd folder = openDirectoryAt(parent.get(), name);
-        struct stat opened {};
-        if (!folder.isValid() || ::fstat(folder.get(), &opened) != 0 || !sameFile(opened, named)) {
-            continue;
-        }
-        // A recording under way holds the lock.
-        if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
-            continue;
-        }
-        const auto entries = files::listFolder(folder.get());
-        if (entries && entries->empty()) {
-            (void)files::removeTree(parent.get(), name);
-        } else {
-            keepForRecovery(childUrl(saveFolder, name));
+        if (isWorkspaceName(name)) {
+            (void)adoptWorkspace(parent.get(), name, childUrl(saveFolder, name));
         }
     }
+}
+
+RecordingController::Adoption
+RecordingController::adoptWorkspace(int parentFd, const QByteArray& name, const QUrl& url) {
+    struct stat named {};
+    if (::fstatat(parentFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(named.st_mode) || named.st_uid != ::geteuid()) {
+        return Adoption::none;
+    }
+    const files::UniqueFd folder = files::openFolderAt(parentFd, name);
+    struct stat opened {};
+    if (!folder.isValid() || ::fstat(folder.get(), &opened) != 0 || !sameFile(opened, named)) {
+        return Adoption::none;
+    }
+    // A recording under way holds the lock.
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+        return Adoption::inUse;
+    }
+    const auto entries = files::listFolder(folder.get());
+    if (entries && entries->empty()) {
+        (void)files::removeTree(parentFd, name);
+        return Adoption::none;
+    }
+    keepForRecovery(currentUrl(folder, url));
+    return Adoption::kept;
 }
 
 } // namespace vimble

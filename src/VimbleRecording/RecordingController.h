@@ -10,6 +10,7 @@
 #include "Platform/Pulse/MicrophoneRemovals.h"
 #include "Platform/ScreenStream/ScreenStream.h"
 #include "Platform/ScreenStream/ShareableContent.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "VimblePlatform/MicrophoneAccessProviding.h"
 #include "VimbleRecording/RecordingControlling.h"
 #include "VimbleRecording/RecordingControlsPanel.h"
@@ -29,7 +30,9 @@ class MediaEngine;
 struct RecordingServices {
     using StreamFactory =
         std::function<std::shared_ptr<ScreenStream>(const ScreenStreamConfiguration&)>;
-    using Assembler = std::function<QCoro::Task<AssemblyResult>(QList<QUrl> segments, QUrl output)>;
+    // Segments and output are named under the workspace's folder descriptor.
+    using Assembler = std::function<QCoro::Task<AssemblyResult>(
+        int folderFd, QList<QByteArray> segments, QByteArray output)>;
 
     std::shared_ptr<ShareableContentProviding> content;
     std::shared_ptr<MicrophoneAccessProviding> microphoneAccess;
@@ -43,10 +46,14 @@ struct RecordingServices {
     Executor* executor = nullptr;
     // Wall-clock time, for the movie's name only.
     std::function<QDateTime()> currentTime;
+    // Optional: where kept workspaces are remembered across runs, so that they are offered
+    // again after the save folder changed. Outlives the controller.
+    UserDefaults* defaults = nullptr;
 
     // Streams and joins through `media`, which outlives the services.
     [[nodiscard]] static RecordingServices live(MediaEngine& media,
-                                                RecordingControlsFactory makeControls = {});
+                                                RecordingControlsFactory makeControls = {},
+                                                UserDefaults* defaults = nullptr);
 };
 
 // The one object that drives screen recordings: a countdown, then the stream with one segment file
@@ -65,6 +72,8 @@ public:
     static constexpr int framesPerSecond = 30;
     static constexpr int ownApplicationFetches = 8;
     static constexpr std::chrono::milliseconds ownApplicationPause{100};
+    // The kept workspaces' paths (as the file system spells them) until each is dealt with.
+    static inline const QString rememberedFoldersKey = QStringLiteral("recordingRecoveryFolders");
 
     RecordingMachine machine() const override { return m_machine; }
     ContinuousDuration elapsed() const override { return m_elapsed.get(); }
@@ -99,7 +108,8 @@ public:
     }
     // Where the finished movie goes.
     [[nodiscard]] const std::optional<QUrl>& finalURL() const { return m_finalURL; }
-    [[nodiscard]] const QList<QUrl>& closedSegments() const { return m_closedSegments; }
+    // Names in the workspace.
+    [[nodiscard]] const QList<QByteArray>& closedSegments() const { return m_closedSegments; }
 
 private:
     using Outcome = Result<void, RecordingFault>;
@@ -112,9 +122,11 @@ private:
         QUrl saveFolder;
     };
 
-    // The recording's hidden folder, locked while the recording owns it.
+    // The recording's hidden folder, locked while the recording owns it. Every step after its
+    // making works through the descriptors: the save folder may be renamed or replaced meanwhile.
     struct Workspace {
-        QUrl url;
+        QUrl url; // where it was made
+        QUrl saveFolder;
         QByteArray name;
         std::shared_ptr<files::UniqueFd> parent; // the save folder
         std::shared_ptr<files::UniqueFd> folder; // holds the lock
@@ -142,6 +154,12 @@ private:
     void removeWorkspace();
     void retireWorkspace();
     void keepForRecovery(const QUrl& folder);
+    enum class Adoption { kept, inUse, none };
+    // A leftover workspace `name` under parentFd: kept for recovery when it holds something,
+    // removed when empty, left alone while a recording holds it.
+    Adoption adoptWorkspace(int parentFd, const QByteArray& name, const QUrl& url);
+    [[nodiscard]] std::vector<QByteArray> rememberedFolders() const;
+    void setRememberedFolders(const std::vector<QByteArray>& paths);
 
     void startClock();
     void stopClock();
@@ -167,7 +185,7 @@ private:
     FailureCallback m_onFailure;
 
     std::shared_ptr<RecordingSegment> m_segment;
-    QList<QUrl> m_closedSegments;
+    QList<QByteArray> m_closedSegments;
     TaskHandle<Outcome> m_operation;
     TaskHandle<std::optional<QUrl>> m_finalization;
     TaskHandle<> m_clockTask;

@@ -65,7 +65,8 @@ public:
     [[nodiscard]] virtual QCoro::Task<> pause() = 0;
     [[nodiscard]] virtual QCoro::Task<> resume() = 0;
 
-    // At launch: workspaces that earlier runs left in the save folder join recoveryFolders.
+    // At launch: workspaces that earlier runs left in the save folder, and those kept earlier
+    // wherever the save folder was then, join recoveryFolders.
     virtual void adoptLeftoverWorkspaces(const QUrl& saveFolder) = 0;
 
 signals:

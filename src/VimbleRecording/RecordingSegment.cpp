@@ -3,15 +3,18 @@
 namespace vimble {
 
 std::shared_ptr<RecordingSegment>
-RecordingSegment::create(std::shared_ptr<RecordingStreamSession> session, QString path,
+RecordingSegment::create(std::shared_ptr<RecordingStreamSession> session,
+                         std::shared_ptr<const files::UniqueFd> folder, QByteArray name,
                          ContinuousClock& clock) {
     return std::shared_ptr<RecordingSegment>(
-        new RecordingSegment(std::move(session), std::move(path), clock));
+        new RecordingSegment(std::move(session), std::move(folder), std::move(name), clock));
 }
 
-RecordingSegment::RecordingSegment(std::shared_ptr<RecordingStreamSession> session, QString path,
+RecordingSegment::RecordingSegment(std::shared_ptr<RecordingStreamSession> session,
+                                   std::shared_ptr<const files::UniqueFd> folder, QByteArray name,
                                    ContinuousClock& clock)
-    : m_path(std::move(path))
+    : m_folder(std::move(folder))
+    , m_name(std::move(name))
     , m_session(std::move(session))
     , m_clock(clock) {}
 
@@ -44,7 +47,8 @@ QCoro::Task<RecordingSegment::Outcome> RecordingSegment::start(CancellationToken
     reports.failed = [onMain](ScreenStreamError error) {
         onMain([error](RecordingSegment& self) { self.complete({RecordingFailure(error)}, true); });
     };
-    m_writer = m_session->stream().makeSegmentWriter(m_path, std::move(reports));
+    m_writer = m_session->stream().makeSegmentWriter(m_folder ? m_folder->get() : -1, m_name,
+                                                     std::move(reports));
 
     const Outcome attached = m_session->addSegmentWriter(m_writer);
     if (!attached) {

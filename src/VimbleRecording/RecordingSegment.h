@@ -3,6 +3,7 @@
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Async/OneShot.h"
 #include "Platform/Async/TaskHandle.h"
+#include "Platform/Files/PlatformFiles.h"
 #include "VimbleRecording/RecordingStreamSession.h"
 
 #include <chrono>
@@ -11,20 +12,23 @@
 
 namespace vimble {
 
-// One recorded stretch: a segment writer on the session's stream that writes one file. start()
-// returns once the writer has really begun writing, finish() once the file is complete; each
-// waits at most 20 seconds for the writer's report. The first outcome is final. Main thread;
-// held through a shared_ptr so that reports and timers can hold it weakly.
+// One recorded stretch: a segment writer on the session's stream that writes one file, named
+// under a folder descriptor that the segment holds. start() returns once the writer has really
+// begun writing, finish() once the file is complete; each waits at most 20 seconds for the
+// writer's report. The first outcome is final. Main thread; held through a shared_ptr so that
+// reports and timers can hold it weakly.
 class RecordingSegment : public std::enable_shared_from_this<RecordingSegment> {
 public:
     using Outcome = Result<void, RecordingFailure>;
     static constexpr std::chrono::seconds confirmationDeadline{20};
 
     [[nodiscard]] static std::shared_ptr<RecordingSegment>
-    create(std::shared_ptr<RecordingStreamSession> session, QString path,
+    create(std::shared_ptr<RecordingStreamSession> session,
+           std::shared_ptr<const files::UniqueFd> folder, QByteArray name,
            ContinuousClock& clock = systemContinuousClock());
 
-    [[nodiscard]] const QString& path() const { return m_path; }
+    // The file's name in the folder it was made for.
+    [[nodiscard]] const QByteArray& name() const { return m_name; }
     [[nodiscard]] bool isStarted() const { return m_started; }
     [[nodiscard]] bool isAttached() const { return m_attached; }
 
@@ -47,7 +51,8 @@ private:
         bool cancelled = false;
     };
 
-    RecordingSegment(std::shared_ptr<RecordingStreamSession> session, QString path,
+    RecordingSegment(std::shared_ptr<RecordingStreamSession> session,
+                     std::shared_ptr<const files::UniqueFd> folder, QByteArray name,
                      ContinuousClock& clock);
     void complete(Terminal outcome, bool notify);
     void writerStarted();
@@ -56,7 +61,8 @@ private:
     [[nodiscard]] static Outcome outcomeOf(const Terminal& terminal);
     [[nodiscard]] Executor& executor() const { return m_session->executor(); }
 
-    QString m_path;
+    std::shared_ptr<const files::UniqueFd> m_folder;
+    QByteArray m_name;
     std::shared_ptr<RecordingStreamSession> m_session;
     ContinuousClock& m_clock;
     std::shared_ptr<SegmentWriter> m_writer;

@@ -62,6 +62,8 @@ struct Answer {
     QByteArray body;
     bool dribble = false;
     bool stall = false;
+    // After the head, header lines without end, as fast as the client takes them.
+    bool endlessHeaders = false;
 };
 
 Answer ok(const QByteArray& body, const QByteArray& extraHeaders = {}) {
@@ -107,6 +109,7 @@ public:
         return ok(R"({"format":1,"apps":{"vimble":"1.3"}})");
     };
     QList<Request> requests;
+    qint64 headerBytesSent = 0;
 
 private:
     void accept() {
@@ -144,6 +147,28 @@ private:
             return;
         }
         socket->write(reply.head);
+        if (reply.endlessHeaders) {
+            // Topped up whenever what is queued drains, until the client goes (or, so that a
+            // client without a limit does not take the machine's memory, 256 MB are out).
+            const QByteArray line = "X-Pad: " + QByteArray(1000, 'p') + "\r\n";
+            auto* tls = qobject_cast<QSslSocket*>(socket);
+            const auto queued = [socket, tls] {
+                return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+            };
+            const auto topUp = [this, socket, line, queued] {
+                while (socket->state() == QAbstractSocket::ConnectedState &&
+                       queued() < 256 * 1024 && headerBytesSent < 256 << 20) {
+                    socket->write(line);
+                    headerBytesSent += line.size();
+                }
+            };
+            QObject::connect(socket, &QIODevice::bytesWritten, socket, topUp);
+            if (tls) {
+                QObject::connect(tls, &QSslSocket::encryptedBytesWritten, socket, topUp);
+            }
+            topUp();
+            return;
+        }
         if (!reply.dribble) {
             socket->write(reply.body);
             socket->disconnectFromHost();
@@ -319,6 +344,25 @@ TEST_F(SiteUpdateFeedTest, AStallEndsAtTheTimeOuts) {
     SiteUpdateFeed slow =
         feedFor(server, {std::chrono::milliseconds(5'000), std::chrono::milliseconds(600)});
     EXPECT_EQ(fetch(slow).error(), UpdateFailure::unreachable);
+}
+
+// A hostile feed that sends one header line after another without end, fast enough that the
+// time-outs never end it: the fetch gives up once the head passes its limit, long before the
+// server has sent much.
+TEST_F(SiteUpdateFeedTest, HeadersWithoutEndAreCutOffAtTheirLimit) {
+    FeedServer server(*trusted);
+    server.answer = [](const Request&) {
+        Answer endless{"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", {}};
+        endless.endlessHeaders = true;
+        return endless;
+    };
+    SiteUpdateFeed feed =
+        feedFor(server, {std::chrono::milliseconds(3'000), std::chrono::seconds(10)});
+    const auto result = fetch(feed);
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_EQ(result.error(), UpdateFailure::unreadable);
+    // What the server got out before the fetch hung up: the limit and what the sockets buffer.
+    EXPECT_LT(server.headerBytesSent, 32 * 1024 * 1024);
 }
 
 TEST_F(SiteUpdateFeedTest, OnlyAVerifiedServerIsReached) {

@@ -6,6 +6,7 @@
 #include "Platform/Pulse/FakeMicrophoneRemovals.h"
 #include "Platform/ScreenStream/FakeScreenStream.h"
 #include "Platform/ScreenStream/FakeShareableContent.h"
+#include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimblePlatform/FakeMicrophoneAccess.h"
 #include "VimbleRecording/RecordingController.h"
 
@@ -126,8 +127,8 @@ public: // the case tables act on the fixture
             streams.push_back(std::make_shared<FakeScreenStream>());
             return streams.back();
         };
-        s.assemble = [this](QList<QUrl> segments, QUrl output) {
-            return join(std::move(segments), std::move(output));
+        s.assemble = [this](int folderFd, QList<QByteArray> segments, QByteArray output) {
+            return join(folderFd, std::move(segments), std::move(output));
         };
         s.makeControls = [this](RecordingControlling&, std::uint32_t) {
             return std::make_unique<LoggingPanel>(panelLog);
@@ -135,21 +136,30 @@ public: // the case tables act on the fixture
         s.clock = &clock;
         s.executor = &executor;
         s.currentTime = [] { return QDateTime(QDate(2026, 3, 7), QTime(9, 15, 4), Qt::UTC); };
+        s.defaults = &defaults;
         return s;
     }
 
-    QCoro::Task<AssemblyResult> join(QList<QUrl> segments, QUrl output) {
-        joins.push_back(segments);
+    // Writes the segments' names into the output, in the folder it is given; records where the
+    // segments really are.
+    QCoro::Task<AssemblyResult> join(int folderFd, QList<QByteArray> segments, QByteArray output) {
+        const auto folderPath = files::currentPath(folderFd);
+        QList<QUrl> where;
+        for (const QByteArray& segment : segments) {
+            where.append(QUrl::fromLocalFile((folderPath ? *folderPath : QString()) +
+                                             QLatin1Char('/') + QString::fromUtf8(segment)));
+        }
+        joins.push_back(where);
         if (joinFault) {
             co_return *joinFault;
         }
-        const QByteArray path = QFile::encodeName(output.toLocalFile());
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+        const int fd = ::openat(folderFd, output.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             co_return MediaError{-errno, QStringLiteral("exists")};
         }
-        for (const QUrl& segment : segments) {
-            const QByteArray line = segment.fileName().toUtf8() + '\n';
+        for (const QByteArray& segment : segments) {
+            const QByteArray line = segment + '\n';
             (void)!::write(fd, line.constData(), size_t(line.size()));
         }
         ::close(fd);
@@ -253,6 +263,7 @@ public: // the case tables act on the fixture
     std::shared_ptr<FakeMicrophoneAccess> access = std::make_shared<FakeMicrophoneAccess>();
     std::shared_ptr<FakeAudioSources> audio = std::make_shared<FakeAudioSources>();
     std::shared_ptr<FakeMicrophoneRemovals> removals = std::make_shared<FakeMicrophoneRemovals>();
+    InMemoryUserDefaults defaults;
     std::vector<ScreenStreamConfiguration> configurations;
     std::vector<std::shared_ptr<FakeScreenStream>> streams;
     std::vector<QList<QUrl>> joins;

@@ -11,7 +11,7 @@ using State = RecordingStreamSession::State;
 class RecordingSegmentTest : public RecordingFixture {
 public: // the case tables act on the fixture
     std::shared_ptr<RecordingSegment> makeSegment(const char* path = "0.mp4") {
-        auto made = RecordingSegment::create(session, QString::fromLatin1(path), clock);
+        auto made = RecordingSegment::create(session, nullptr, path, clock);
         made->onFailure = [this](RecordingFailure f) { segmentFailures.push_back(describe(f)); };
         return made;
     }
@@ -42,7 +42,7 @@ TEST_F(RecordingSegmentTest, StartWaitsForTheWriterAndFinishForTheFile) {
     auto s = makeSegment();
     auto started = start(s);
     EXPECT_EQ(stream->startCalls, 1);
-    EXPECT_EQ(stream->writers.at(0)->path(), QStringLiteral("0.mp4"));
+    EXPECT_EQ(stream->writers.at(0)->name(), QByteArray("0.mp4"));
     stream->completeStart();
     settle();
     EXPECT_EQ(outcome(started), "waiting"); // the stream runs, but no frame is on disk yet

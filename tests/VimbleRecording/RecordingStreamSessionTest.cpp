@@ -142,7 +142,7 @@ TEST_F(RecordingStreamSessionTest, ReportsAfterStopOrAfterTheSessionAreIgnored) 
 }
 
 TEST_F(RecordingStreamSessionTest, WritersAttachBeforeStartButNotAfterStop) {
-    auto writer = stream->makeSegmentWriter(QStringLiteral("0.mp4"), {});
+    auto writer = stream->makeSegmentWriter(-1, "0.mp4", {});
     EXPECT_TRUE(session->addSegmentWriter(writer).hasValue());
     EXPECT_EQ(stream->attached.size(), 1u);
     stopSession();

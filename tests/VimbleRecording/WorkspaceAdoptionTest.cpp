@@ -73,5 +73,35 @@ TEST_F(WorkspaceAdoptionTest, RecordingHoldsItsWorkspaceUntilItIsKept) {
     EXPECT_EQ(adoptedByAFreshController(), QList<QUrl>{workspace});
 }
 
+// Kept recordings are offered from wherever they were kept, after the save folder changed too,
+// until the user has dealt with them.
+TEST_F(WorkspaceAdoptionTest, KeptWorkspacesOutliveAChangeOfTheSaveFolderUntilDealtWith) {
+    ASSERT_TRUE(QDir().mkdir(folder.filePath(QStringLiteral("before"))));
+    ASSERT_TRUE(QDir().mkdir(folder.filePath(QStringLiteral("after"))));
+    saveFolder = QUrl::fromLocalFile(folder.filePath(QStringLiteral("before")));
+    // One kept by a failure in this run, one that an earlier run left behind.
+    record();
+    const QString failed = QDir(folder.filePath(QStringLiteral("before")))
+                               .filePath(QFileInfo(workspacePath()).fileName());
+    joinFault = RecordingAssemblyError::outputFailure;
+    stop();
+    closeWriter();
+    completeStops();
+    ASSERT_EQ(controller->recoveryFolders(), QList<QUrl>{QUrl::fromLocalFile(failed)});
+    const QString left = makeFolder(QStringLiteral("before/") + workspaceName());
+    ASSERT_EQ(adoptedByAFreshController().size(), 2);
+
+    saveFolder = QUrl::fromLocalFile(folder.filePath(QStringLiteral("after")));
+    EXPECT_EQ(adoptedByAFreshController(),
+              (QList<QUrl>{QUrl::fromLocalFile(failed), QUrl::fromLocalFile(left)}));
+
+    // Dealt with: one moved away, the other emptied (and then removed like any empty one).
+    ASSERT_TRUE(QDir().rename(failed, folder.filePath(QStringLiteral("watched"))));
+    ASSERT_TRUE(QFile::remove(QDir(left).filePath(QStringLiteral("0-segment.mp4"))));
+    EXPECT_EQ(adoptedByAFreshController(), QList<QUrl>());
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_EQ(defaults.object(RecordingController::rememberedFoldersKey), std::nullopt);
+}
+
 } // namespace
 } // namespace vimble::test

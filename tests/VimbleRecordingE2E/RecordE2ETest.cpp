@@ -6,6 +6,7 @@
 #include "Platform/Async/WorkerThread.h"
 
 #include "support/DevtoolRecorder.h"
+#include "support/NamedCase.h"
 #include "support/ProgramChecks.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,83 @@ TEST_F(RecordE2ETest, PausedStretchIsLeftOutOfTheMovie) {
         EXPECT_TRUE(near(colour, Qt::red) || near(colour, Qt::blue)) << colour.name().toStdString();
     }
 }
+
+// The save folder moved away while paused, and in one case a link put at its name that leads to
+// a folder holding a workspace of the same name: the recording goes on in the workspace it made
+// and the movie lands beside it, reported where it is. With a joined movie planted in the way
+// the recording fails instead, and the kept workspace is reported where it is.
+struct MovedFolderCase {
+    const char* name;
+    bool linkToDecoy;
+    bool plantJoined;
+};
+
+class MovedSaveFolderE2E : public RecordE2ETest,
+                           public testing::WithParamInterface<MovedFolderCase> {};
+
+TEST_P(MovedSaveFolderE2E, RecordingStaysInItsWorkspace) {
+    const MovedFolderCase& c = GetParam();
+    const QString original = QDir(dir.path()).filePath(QStringLiteral("saved"));
+    const QString moved = QDir(dir.path()).filePath(QStringLiteral("moved"));
+    const QString decoy = QDir(dir.path()).filePath(QStringLiteral("decoy"));
+    ASSERT_TRUE(QDir().mkpath(original));
+    Recorder recorder({QStringLiteral("--folder"), original, QStringLiteral("--no-controls")});
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state recording"))) << recorder.out();
+    const QStringList made =
+        QDir(original).entryList({QStringLiteral(".Vimble-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(made.size(), 1);
+    const QString workspaceName = made[0];
+    pauseFor(2s);
+    recorder.send("pause");
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state paused"))) << recorder.out();
+
+    ASSERT_TRUE(QDir().rename(original, moved));
+    if (c.linkToDecoy) {
+        ASSERT_TRUE(QDir().mkpath(QDir(decoy).filePath(workspaceName)));
+        ASSERT_TRUE(QFile::link(decoy, original));
+    }
+    const QString workspace = QDir(moved).filePath(workspaceName);
+    if (c.plantJoined) {
+        QFile planted(QDir(workspace).filePath(QStringLiteral("assembled.mp4")));
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        planted.write("mine");
+    }
+    recorder.send("resume");
+    ASSERT_TRUE(recorder.waitForLine(QStringLiteral("state recording"), 2)) << recorder.out();
+    pauseFor(2s);
+    recorder.send("stop");
+    const int status = recorder.finish();
+
+    if (c.linkToDecoy) {
+        EXPECT_EQ(entries(QDir(decoy).filePath(workspaceName)), QStringList());
+    }
+    const QStringList lines = recorder.lines();
+    if (c.plantJoined) {
+        EXPECT_EQ(status, 1) << recorder.out();
+        EXPECT_EQ(lines.filter(QStringLiteral("recovery ")),
+                  QStringList{QStringLiteral("recovery ") + workspace})
+            << recorder.out();
+        // Both stretches and the plant.
+        EXPECT_EQ(entries(workspace).size(), 3) << entries(workspace).join(' ').toStdString();
+        return;
+    }
+    ASSERT_EQ(status, 0) << recorder.out();
+    const QStringList names = entries(moved);
+    ASSERT_EQ(names.size(), 1) << names.join(QLatin1Char(' ')).toStdString();
+    const QString movie = QDir(moved).filePath(names[0]);
+    EXPECT_EQ(lines.last(), QStringLiteral("finished ") + movie) << recorder.out();
+    EXPECT_NEAR(movieSeconds(movie), 4.0, 1.0);
+    EXPECT_EQ(decodeErrors(movie), QString());
+}
+
+const MovedFolderCase movedFolderCases[] = {
+    {"renamed", false, false},
+    {"renamed with the join in the way", false, true},
+    {"swapped for a link", true, false},
+    {"swapped for a link with the join in the way", true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, MovedSaveFolderE2E, testing::ValuesIn(movedFolderCases),
+                         test::caseName);
 
 TEST_F(RecordE2ETest, TwoStopsAtOnceShareOneMovie) {
     Recorder recorder(args());

@@ -110,7 +110,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
                                                     out.flush();
                                                 },
                                                 {},
-                                                libraryMediaEngine()});
+                                                libraryMediaEngine(),
+                                                *stack.defaults});
     live.recording->adoptLeftoverWorkspaces(stack.location->folderURL());
     // A driver waits for "ready" on stderr before it moves the pointer or presses keys.
     if (auto* area = dynamic_cast<AreaPicker*>(live.dependencies.areaPicker.get())) {

@@ -4,6 +4,7 @@
 #include "DevCommand.h"
 
 #include "Platform/Async/WorkerThread.h"
+#include "Platform/Files/PlatformFiles.h"
 #include "Platform/Media/LibraryMediaEngine.h"
 #include "Platform/ScreenStream/X11ScreenStream.h"
 #include "Platform/X11/X11Screens.h"
@@ -131,6 +132,11 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "stream: cannot make " << folder << '\n';
         return 1;
     }
+    const files::UniqueFd folderFd = files::openFolder(files::encodedPath(folder));
+    if (!folderFd.isValid()) {
+        err << "stream: cannot open " << folder << '\n';
+        return 1;
+    }
 
     Guarded<Events> events;
     X11ScreenStream stream(libraryMediaEngine(), config);
@@ -188,14 +194,14 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (index > 0 && !waitFor(std::chrono::nanoseconds(qint64(gapS * 1e9)))) {
             break;
         }
-        const QString path = QDir(folder).filePath(QStringLiteral("%1.mp4").arg(index));
+        const QByteArray name = QByteArray::number(index) + ".mp4";
         SegmentWriterReports reports;
         reports.started = [&events] { events.with([](Events& e) { ++e.started; }); };
         reports.finished = [&events] { events.with([](Events& e) { ++e.finished; }); };
         reports.failed = [&events](ScreenStreamError error) {
             events.with([&](Events& e) { e.failure = rawValue(error.code) + ' ' + error.detail; });
         };
-        const auto writer = stream.makeSegmentWriter(path, reports);
+        const auto writer = stream.makeSegmentWriter(folderFd.get(), name, reports);
         // The length in the stream's ticks: exact however late this thread wakes.
         auto& ours = static_cast<X11SegmentWriter&>(*writer);
         ours.limitTicks(std::max<qint64>(1, qRound64(lengths[index] * config.framesPerSecond)));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -136,6 +137,37 @@ std::error_code syncDescriptor(int fd) {
 
 UniqueFd openFolder(const QByteArray& path) {
     return UniqueFd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+UniqueFd openFolderAt(int parentFd, const QByteArray& name) {
+    return UniqueFd(
+        ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+UniqueFd reopenFolder(int folderFd) {
+    return UniqueFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+Result<QString, std::error_code> currentPath(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return failure(lastError());
+    }
+    // A removed file keeps its descriptor, and the kernel names it with " (deleted)" appended.
+    if (info.st_nlink == 0) {
+        return failure(std::error_code(ENOENT, std::generic_category()));
+    }
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (length < 0) {
+        return failure(lastError());
+    }
+    if (length >= target.size() || !target.startsWith('/')) {
+        return failure(std::error_code(ENAMETOOLONG, std::generic_category()));
+    }
+    target.truncate(length);
+    return QFile::decodeName(target);
 }
 
 Result<void, std::error_code> createFolders(const QString& path) {

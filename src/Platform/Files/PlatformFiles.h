@@ -69,6 +69,17 @@ std::error_code syncDescriptor(int fd);
 // Opens a folder to work under (following links in the path, so that a chosen folder may be one).
 [[nodiscard]] UniqueFd openFolder(const QByteArray& path);
 
+// Opens the folder `name` under parentFd without following a link at that name.
+[[nodiscard]] UniqueFd openFolderAt(int parentFd, const QByteArray& name);
+
+// A descriptor of its own of the folder open at folderFd, opened anew rather than duplicated, so
+// that it shares no lock with that one and stays in the folder wherever it is moved.
+[[nodiscard]] UniqueFd reopenFolder(int folderFd);
+
+// Where an open file or folder is now, whatever it was called when it was opened (it may have been
+// moved since): its absolute path as the kernel reports it. ENOENT when it has been removed.
+[[nodiscard]] Result<QString, std::error_code> currentPath(int fd);
+
 // Makes the folder and any missing parents; success when it is already a folder.
 [[nodiscard]] Result<void, std::error_code> createFolders(const QString& path);
 

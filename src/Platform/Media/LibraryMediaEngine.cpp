@@ -32,9 +32,10 @@ public:
         return vimble::movieFirstFrame(path, bound);
     }
 
-    QCoro::Task<AssemblyResult> assemble(QList<QUrl> segments, QUrl output, CancellationToken token,
+    QCoro::Task<AssemblyResult> assemble(int folderFd, QList<QByteArray> segments,
+                                         QByteArray output, CancellationToken token,
                                          ContinuousClock& clock, Executor& executor) override {
-        return RecordingAssembler::assemble(std::move(segments), std::move(output),
+        return RecordingAssembler::assemble(folderFd, std::move(segments), std::move(output),
                                             std::move(token), clock, executor);
     }
 };

@@ -83,16 +83,16 @@ std::optional<QImage> LoadedMediaEngine::movieFirstFrame(const QString& path, QS
     return (*loaded)->movieFirstFrame(path, bound);
 }
 
-QCoro::Task<AssemblyResult> LoadedMediaEngine::assemble(QList<QUrl> segments, QUrl output,
-                                                        CancellationToken token,
+QCoro::Task<AssemblyResult> LoadedMediaEngine::assemble(int folderFd, QList<QByteArray> segments,
+                                                        QByteArray output, CancellationToken token,
                                                         ContinuousClock& clock,
                                                         Executor& executor) {
     const auto loaded = engine();
     if (!loaded) {
         return failedAssembly(loaded.error());
     }
-    return (*loaded)->assemble(std::move(segments), std::move(output), std::move(token), clock,
-                               executor);
+    return (*loaded)->assemble(folderFd, std::move(segments), std::move(output), std::move(token),
+                               clock, executor);
 }
 
 } // namespace vimble

@@ -33,7 +33,8 @@ public:
                                                           SegmentEncoderReports reports) override;
     bool isPlayableMovie(const QString& path) override;
     std::optional<QImage> movieFirstFrame(const QString& path, QSize bound) override;
-    QCoro::Task<AssemblyResult> assemble(QList<QUrl> segments, QUrl output, CancellationToken token,
+    QCoro::Task<AssemblyResult> assemble(int folderFd, QList<QByteArray> segments,
+                                         QByteArray output, CancellationToken token,
                                          ContinuousClock& clock, Executor& executor) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "Platform/Media/AssemblyResult.h"
 #include "VimbleCore/Result.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QList>
@@ -83,14 +84,14 @@ public:
     [[nodiscard]] virtual bool isPlayableMovie(const QString& path) = 0;
     [[nodiscard]] virtual std::optional<QImage> movieFirstFrame(const QString& path,
                                                                 QSize bound) = 0;
-    [[nodiscard]] virtual QCoro::Task<AssemblyResult> assemble(QList<QUrl> segments, QUrl output,
-                                                               CancellationToken token,
-                                                               ContinuousClock& clock,
-                                                               Executor& executor) = 0;
+    // Segments and output are named under the folder descriptor, which stays the caller's.
+    [[nodiscard]] virtual QCoro::Task<AssemblyResult>
+    assemble(int folderFd, QList<QByteArray> segments, QByteArray output, CancellationToken token,
+             ContinuousClock& clock, Executor& executor) = 0;
 
     // Both sides of the module boundary must agree on this interface: the module's entry refuses
     // another version.
-    static constexpr int interfaceVersion = 1;
+    static constexpr int interfaceVersion = 2;
 };
 
 // The media module's one entry, by this name: its engine, or null when `interfaceVersion` is not

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "Platform/Async/ThreadPool.h"
+#include "Platform/Files/PlatformFiles.h"
 #include "Platform/Log/Log.h"
 
 #include <QFile>
@@ -75,14 +76,14 @@ public:
     MovieOutput(const MovieOutput&) = delete;
     MovieOutput& operator=(const MovieOutput&) = delete;
 
-    static Result<std::unique_ptr<MovieOutput>, AssemblyFailure> create(const QString& path) {
-        const QByteArray name = QFile::encodeName(path);
-        const int fd =
-            ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    static Result<std::unique_ptr<MovieOutput>, AssemblyFailure> create(int folderFd,
+                                                                        const QByteArray& name) {
+        const int fd = ::openat(folderFd, name.constData(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             return mediaError(AVERROR(errno));
         }
-        std::unique_ptr<MovieOutput> output(new MovieOutput(name, fd));
+        std::unique_ptr<MovieOutput> output(new MovieOutput(folderFd, name, fd));
         if (avformat_alloc_output_context2(&output->m_context, nullptr, "mp4", nullptr) < 0 ||
             !(output->m_context->pb = openFileIo(fd, true))) {
             return RecordingAssemblyError::outputFailure;
@@ -122,22 +123,25 @@ public:
     }
 
 private:
-    MovieOutput(QByteArray path, int fd)
-        : m_path(std::move(path))
+    MovieOutput(int folderFd, QByteArray name, int fd)
+        : m_folderFd(folderFd)
+        , m_name(std::move(name))
         , m_fd(fd) {}
 
-    // Only the file we created: if the path was replaced meanwhile, it is not ours to remove.
+    // Only the file we created: if the name was replaced meanwhile, it is not ours to remove.
     void removeOwnFile() const {
         struct stat ours {};
-        struct stat atPath {};
-        if (::fstat(m_fd, &ours) == 0 && ::lstat(m_path.constData(), &atPath) == 0 &&
-            ours.st_dev == atPath.st_dev && ours.st_ino == atPath.st_ino &&
-            ::unlink(m_path.constData()) != 0) {
+        struct stat atName {};
+        if (::fstat(m_fd, &ours) == 0 &&
+            ::fstatat(m_folderFd, m_name.constData(), &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ours.st_dev == atName.st_dev && ours.st_ino == atName.st_ino &&
+            ::unlinkat(m_folderFd, m_name.constData(), 0) != 0) {
             qCWarning(lcRecording) << "Partial movie not removed:" << std::strerror(errno);
         }
     }
 
-    QByteArray m_path;
+    int m_folderFd; // the join's own, open while this lives
+    QByteArray m_name;
     int m_fd;
     AVFormatContext* m_context = nullptr;
     bool m_kept = false;
@@ -403,9 +407,9 @@ AssemblyResult copySegment(AVFormatContext* input, const SegmentLayout& layout,
 }
 
 // Creates the output and writes its header.
-Result<std::unique_ptr<MovieOutput>, AssemblyFailure> startOutput(const QString& path,
-                                                                  const Tracks& tracks) {
-    auto created = MovieOutput::create(path);
+Result<std::unique_ptr<MovieOutput>, AssemblyFailure>
+startOutput(int folderFd, const QByteArray& name, const Tracks& tracks) {
+    auto created = MovieOutput::create(folderFd, name);
     if (!created) {
         return created;
     }
@@ -423,30 +427,22 @@ Result<std::unique_ptr<MovieOutput>, AssemblyFailure> startOutput(const QString&
     return created;
 }
 
-} // namespace
+QCoro::Task<AssemblyResult> failedJoin(AssemblyFailure failure) {
+    co_return failure;
+}
 
-QCoro::Task<AssemblyResult> RecordingAssembler::assemble(QList<QUrl> segmentUrls, QUrl outputUrl,
-                                                         CancellationToken token,
-                                                         ContinuousClock& clock,
-                                                         Executor& executor) {
-    if (segmentUrls.isEmpty()) {
+// The join itself; `folder` stays open until it ends.
+QCoro::Task<AssemblyResult> join([[maybe_unused]] std::shared_ptr<files::UniqueFd> folder,
+                                 int folderFd, QList<QByteArray> names, QByteArray outputName,
+                                 CancellationToken token, ContinuousClock& clock,
+                                 Executor& executor) {
+    if (names.isEmpty()) {
         co_return RecordingAssemblyError::noFrames;
     }
-    QStringList paths;
-    for (const QUrl& url : segmentUrls) {
-        if (!url.isLocalFile()) {
-            co_return mediaError(AVERROR(EINVAL));
-        }
-        paths.append(url.toLocalFile());
-    }
-    if (!outputUrl.isLocalFile()) {
-        co_return mediaError(AVERROR(EINVAL));
-    }
-
     Tracks tracks;
     std::vector<SegmentLayout> layouts;
-    for (const QString& path : paths) {
-        auto opened = co_await openSegment(path, token, clock, executor);
+    for (const QByteArray& name : names) {
+        auto opened = co_await openSegment(folderFd, name, token, clock, executor);
         if (!opened) {
             co_return opened.error();
         }
@@ -461,8 +457,8 @@ QCoro::Task<AssemblyResult> RecordingAssembler::assemble(QList<QUrl> segmentUrls
     }
 
     auto started = co_await runInPool(
-        [&outputUrl, &tracks] { return startOutput(outputUrl.toLocalFile(), tracks); }, token,
-        executor);
+        [folderFd, &outputName, &tracks] { return startOutput(folderFd, outputName, tracks); },
+        token, executor);
     if (!started) {
         co_return started.error();
     }
@@ -474,8 +470,8 @@ QCoro::Task<AssemblyResult> RecordingAssembler::assemble(QList<QUrl> segmentUrls
     timeline.lastDts.assign(context->nb_streams, AV_NOPTS_VALUE);
     timeline.audioEnd.assign(context->nb_streams, AV_NOPTS_VALUE);
     timeline.silence.resize(context->nb_streams);
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        auto opened = co_await openSegment(paths[i], token, clock, executor);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto opened = co_await openSegment(folderFd, names[i], token, clock, executor);
         if (!opened) {
             co_return opened.error();
         }
@@ -498,6 +494,43 @@ QCoro::Task<AssemblyResult> RecordingAssembler::assemble(QList<QUrl> segmentUrls
             return output->keep();
         },
         token, executor);
+}
+
+} // namespace
+
+QCoro::Task<AssemblyResult> RecordingAssembler::assemble(int folderFd, QList<QByteArray> segments,
+                                                         QByteArray output, CancellationToken token,
+                                                         ContinuousClock& clock,
+                                                         Executor& executor) {
+    // The caller's descriptor may be closed once this returns: the join works on its own.
+    auto folder = std::make_shared<files::UniqueFd>();
+    if (folderFd != AT_FDCWD) {
+        *folder = files::reopenFolder(folderFd);
+        if (!folder->isValid()) {
+            return failedJoin(mediaError(AVERROR(errno)));
+        }
+        folderFd = folder->get();
+    }
+    return join(std::move(folder), folderFd, std::move(segments), std::move(output),
+                std::move(token), clock, executor);
+}
+
+QCoro::Task<AssemblyResult> RecordingAssembler::assemble(QList<QUrl> segments, QUrl output,
+                                                         CancellationToken token,
+                                                         ContinuousClock& clock,
+                                                         Executor& executor) {
+    QList<QByteArray> paths;
+    for (const QUrl& url : segments) {
+        if (!url.isLocalFile()) {
+            return failedJoin(mediaError(AVERROR(EINVAL)));
+        }
+        paths.append(QFile::encodeName(url.toLocalFile()));
+    }
+    if (!output.isLocalFile()) {
+        return failedJoin(mediaError(AVERROR(EINVAL)));
+    }
+    return assemble(AT_FDCWD, std::move(paths), QFile::encodeName(output.toLocalFile()),
+                    std::move(token), clock, executor);
 }
 
 } // namespace vimble

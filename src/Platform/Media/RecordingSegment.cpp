@@ -79,9 +79,13 @@ void FormatInputCloser::operator()(AVFormatContext* context) const {
 }
 
 Result<FormatInput, MediaError> openMovieFile(const QString& path) {
+    return openMovieFileAt(AT_FDCWD, QFile::encodeName(path));
+}
+
+Result<FormatInput, MediaError> openMovieFileAt(int folderFd, const QByteArray& name) {
     // Non-blocking: a FIFO would otherwise wait for a writer here.
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        ::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return mediaError(AVERROR(errno));
     }
@@ -129,11 +133,13 @@ MediaError mediaError(int code) {
     return MediaError{code, QString::fromUtf8(text)};
 }
 
-QCoro::Task<Result<FormatInput, AssemblyFailure>>
-openSegment(QString path, CancellationToken token, ContinuousClock& clock, Executor& executor) {
+QCoro::Task<Result<FormatInput, AssemblyFailure>> openSegment(int folderFd, QByteArray name,
+                                                              CancellationToken token,
+                                                              ContinuousClock& clock,
+                                                              Executor& executor) {
     const ContinuousInstant deadline = clock.now() + kOpenPatience;
     for (;;) {
-        auto open = [path] { return openMovieFile(path); };
+        auto open = [folderFd, name] { return openMovieFileAt(folderFd, name); };
         Result<FormatInput, MediaError> opened =
             co_await runInPool(std::move(open), token, executor);
         if (opened) {

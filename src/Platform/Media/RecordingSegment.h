@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -37,12 +38,15 @@ using FormatInput = std::unique_ptr<AVFormatContext, FormatInputCloser>;
 // otherwise), and read through that descriptor alone, so that neither its name nor its content
 // makes the library open anything else. Blocks: run it in the pool.
 [[nodiscard]] Result<FormatInput, MediaError> openMovieFile(const QString& path);
+// The same for the file `name` under the folder descriptor (AT_FDCWD: a path).
+[[nodiscard]] Result<FormatInput, MediaError> openMovieFileAt(int folderFd, const QByteArray& name);
 
-// Opens a segment file (openMovieFile, on a pool thread). The recorder may still be closing the
-// file, so an open that fails is retried every 0.1 s on `clock` for up to 3 s; then the last error
-// is returned. Cancelling `token` throws CancellationError.
+// Opens a segment file under the folder descriptor (openMovieFileAt, on a pool thread). The
+// recorder may still be closing the file, so an open that fails is retried every 0.1 s on `clock`
+// for up to 3 s; then the last error is returned. Cancelling `token` throws CancellationError.
 [[nodiscard]] QCoro::Task<Result<FormatInput, AssemblyFailure>>
-openSegment(QString path, CancellationToken token, ContinuousClock& clock, Executor& executor);
+openSegment(int folderFd, QByteArray name, CancellationToken token, ContinuousClock& clock,
+            Executor& executor);
 
 // A segment as the joiner sees it. Times are in the time base of the stream they belong to.
 struct SegmentLayout {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Files/PlatformFiles.h"
 #include "Platform/ScreenStream/ScreenStream.h"
 
 #include <vector>
@@ -9,17 +10,24 @@ namespace vimble {
 // A scripted stream for tests: completions and reports are held until the test delivers them.
 class FakeSegmentWriter final : public SegmentWriter {
 public:
-    FakeSegmentWriter(QString path, SegmentWriterReports reports)
-        : m_path(std::move(path))
+    FakeSegmentWriter(int folderFd, QByteArray name, SegmentWriterReports reports)
+        : m_folder(files::reopenFolder(folderFd))
+        , m_name(std::move(name))
         , reports(std::move(reports)) {}
-    QString path() const override { return m_path; }
+    QByteArray name() const override { return m_name; }
+    // Where a real writer would create its file now: in its folder, wherever that is.
+    [[nodiscard]] QString path() const {
+        const auto folder = files::currentPath(m_folder.get());
+        return (folder ? *folder : QString()) + QLatin1Char('/') + QString::fromUtf8(m_name);
+    }
 
     void reportStarted() { reports.started(); }
     void reportFinished() { reports.finished(); }
     void reportFailed(ScreenStreamError error) { reports.failed(std::move(error)); }
 
 private:
-    QString m_path;
+    files::UniqueFd m_folder;
+    QByteArray m_name;
 
 public:
     SegmentWriterReports reports;
@@ -48,9 +56,9 @@ public:
         ++stopCalls;
         pendingStops.push_back(std::move(done));
     }
-    std::shared_ptr<SegmentWriter> makeSegmentWriter(const QString& path,
+    std::shared_ptr<SegmentWriter> makeSegmentWriter(int folderFd, const QByteArray& name,
                                                      SegmentWriterReports reports) override {
-        writers.push_back(std::make_shared<FakeSegmentWriter>(path, std::move(reports)));
+        writers.push_back(std::make_shared<FakeSegmentWriter>(folderFd, name, std::move(reports)));
         return writers.back();
     }
     Result<void, ScreenStreamError>

@@ -5,7 +5,7 @@
 //
 //   auto stream = factory(configuration);            // nothing captured yet
 //   stream->setStopHandler(onStop);                  // stops nobody asked for
-//   auto writer = stream->makeSegmentWriter(path, reports);
+//   auto writer = stream->makeSegmentWriter(folderFd, name, reports);
 //   stream->addSegmentWriter(writer);                // before or after the start
 //   stream->startCapture(done);                      // done(result), once, on any thread
 //   ...                                              // reports.started: first frame on disk
@@ -17,6 +17,7 @@
 #include "Platform/ScreenStream/ScreenStreamError.h"
 #include "VimbleCore/Result.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -88,7 +89,8 @@ struct SegmentWriterReports {
 class SegmentWriter {
 public:
     virtual ~SegmentWriter() = default;
-    [[nodiscard]] virtual QString path() const = 0;
+    // The file's name in its folder.
+    [[nodiscard]] virtual QByteArray name() const = 0;
 };
 
 class ScreenStream {
@@ -104,9 +106,11 @@ public:
     // Ends the capture; attached writers fail with notRunning unless removed first.
     virtual void stopCapture(Completion done) = 0;
 
-    // The file is created exclusively (never following a link) when the writer is added.
+    // The file `name` is created exclusively (never following a link) under the folder descriptor
+    // when the writer is added. The writer keeps a descriptor of the folder of its own, so the
+    // file goes into that folder wherever it has been moved meanwhile.
     [[nodiscard]] virtual std::shared_ptr<SegmentWriter>
-    makeSegmentWriter(const QString& path, SegmentWriterReports reports) = 0;
+    makeSegmentWriter(int folderFd, const QByteArray& name, SegmentWriterReports reports) = 0;
     [[nodiscard]] virtual Result<void, ScreenStreamError>
     addSegmentWriter(const std::shared_ptr<SegmentWriter>& writer) = 0;
     [[nodiscard]] virtual Result<void, ScreenStreamError>

@@ -7,7 +7,6 @@
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/XcbConnection.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QThread>
@@ -61,8 +60,10 @@ struct X11ScreenStream::Shared {
                                                << 60}; // nothing before the grab starts
 };
 
-X11SegmentWriter::X11SegmentWriter(QString path, SegmentWriterReports reports)
-    : m_path(std::move(path))
+X11SegmentWriter::X11SegmentWriter(files::UniqueFd folder, QByteArray name,
+                                   SegmentWriterReports reports)
+    : m_folder(std::move(folder))
+    , m_name(std::move(name))
     , m_reports(std::move(reports)) {}
 
 X11SegmentWriter::~X11SegmentWriter() = default;
@@ -163,9 +164,11 @@ void X11ScreenStream::stopWith(ScreenStreamStop stop) {
     }
 }
 
-std::shared_ptr<SegmentWriter> X11ScreenStream::makeSegmentWriter(const QString& path,
+std::shared_ptr<SegmentWriter> X11ScreenStream::makeSegmentWriter(int folderFd,
+                                                                  const QByteArray& name,
                                                                   SegmentWriterReports reports) {
-    return std::make_shared<X11SegmentWriter>(path, std::move(reports));
+    return std::make_shared<X11SegmentWriter>(files::reopenFolder(folderFd), name,
+                                              std::move(reports));
 }
 
 Result<void, ScreenStreamError>
@@ -178,13 +181,10 @@ X11ScreenStream::addSegmentWriter(const std::shared_ptr<SegmentWriter>& writer) 
     if (m_shared->state.with([](Shared::State& s) { return s.ended; })) {
         return streamError(ScreenStreamErrorCode::notRunning);
     }
-    const QFileInfo info(ours->m_path);
-    files::UniqueFd folder = files::openFolder(QFile::encodeName(info.absolutePath()));
-    if (!folder.isValid()) {
-        return streamError(ScreenStreamErrorCode::mediaFailed,
-                           QStringLiteral("folder: ") + QString::fromLocal8Bit(strerror(errno)));
+    if (!ours->m_folder.isValid()) {
+        return streamError(ScreenStreamErrorCode::mediaFailed, QStringLiteral("no folder"));
     }
-    files::UniqueFd file = files::createExclusive(folder.get(), QFile::encodeName(info.fileName()));
+    files::UniqueFd file = files::createExclusive(ours->m_folder.get(), ours->m_name);
     if (!file.isValid()) {
         const int error = errno;
         return streamError(error == EEXIST || error == ELOOP ? ScreenStreamErrorCode::outputExists

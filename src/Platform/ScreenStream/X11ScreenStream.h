@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Async/WorkerThread.h"
+#include "Platform/Files/PlatformFiles.h"
 #include "Platform/Media/MediaEngine.h"
 #include "Platform/ScreenStream/ScreenStream.h"
 
@@ -27,7 +28,7 @@ public:
     void setStopHandler(StopHandler handler) override;
     void startCapture(Completion done) override;
     void stopCapture(Completion done) override;
-    std::shared_ptr<SegmentWriter> makeSegmentWriter(const QString& path,
+    std::shared_ptr<SegmentWriter> makeSegmentWriter(int folderFd, const QByteArray& name,
                                                      SegmentWriterReports reports) override;
     Result<void, ScreenStreamError>
     addSegmentWriter(const std::shared_ptr<SegmentWriter>& writer) override;
@@ -58,9 +59,9 @@ private:
 // A segment of an X11ScreenStream: its file and encoder.
 class X11SegmentWriter final : public SegmentWriter {
 public:
-    X11SegmentWriter(QString path, SegmentWriterReports reports);
+    X11SegmentWriter(files::UniqueFd folder, QByteArray name, SegmentWriterReports reports);
     ~X11SegmentWriter() override;
-    QString path() const override { return m_path; }
+    QByteArray name() const override { return m_name; }
     // Frames handed to the encoder.
     [[nodiscard]] std::int64_t frames() const { return m_frames.load(); }
     // Before it is added: the segment takes this many ticks of the stream from its first frame on
@@ -70,7 +71,8 @@ public:
 
 private:
     friend class X11ScreenStream;
-    QString m_path;
+    files::UniqueFd m_folder;
+    QByteArray m_name;
     SegmentWriterReports m_reports;
     std::unique_ptr<MediaEngine::Encoder> m_encoder;
     std::atomic<std::int64_t> m_frames{0};

@@ -16,8 +16,9 @@ namespace {
 constexpr char kAccountFile[] = "account";
 constexpr char kAccountsFolder[] = "accounts";
 constexpr qint64 kMaxAccountFileBytes = 4096;
-// A file-sync tool may bring in files written under a larger quota; far larger is not ours.
-constexpr qint64 kMaxKeyFileBytes = 4 * 1024 * 1024;
+// A key's file holds its entry with a little JSON around it (braces, quotes, escapes in the
+// key): a file longer than the entry allowed by this much more cannot hold an entry that fits.
+constexpr qint64 kKeyFileOverheadBytes = 1024;
 constexpr int kMaxEncodedNameLength = 200;
 constexpr int kSoonMs = 30;
 
@@ -179,14 +180,24 @@ void FolderKeyValueStore::loadAccount() {
     if (!dir.isValid()) {
         return;
     }
-    for (const QString& name : storage::listDirectory(dir.get())) {
+    // In name order, so that what fits is the same on every start.
+    QStringList names = storage::listDirectory(dir.get());
+    names.sort();
+    qint64 used = 0;
+    for (const QString& name : names) {
         const auto stamp = storage::stampOf(dir.get(), name);
         if (!stamp) {
             continue;
         }
         KnownFile& file = m_files[name];
         file.stamp = *stamp;
-        const auto read = storage::readFile(dir.get(), name, kMaxKeyFileBytes);
+        // The quota applies while reading: a record that cannot fit is not read at all.
+        if (static_cast<qint64>(m_entries.size()) >= m_options.quotaKeys ||
+            used >= m_options.quotaBytes) {
+            continue;
+        }
+        const auto read =
+            storage::readFile(dir.get(), name, m_options.quotaBytes - used + kKeyFileOverheadBytes);
         if (!read) {
             continue;
         }
@@ -196,7 +207,12 @@ void FolderKeyValueStore::loadAccount() {
         }
         const auto& [key, value] = *decoded->begin();
         file.key = key;
-        m_entries.insert_or_assign(key, Entry{value, entryBytes(key, value)});
+        const qint64 bytes = entryBytes(key, value);
+        if (used + bytes > m_options.quotaBytes) {
+            continue;
+        }
+        m_entries.insert_or_assign(key, Entry{value, bytes});
+        used += bytes;
     }
 }
 
@@ -342,7 +358,10 @@ void FolderKeyValueStore::rescan() {
     }
     std::set<QString> changed;
     std::set<QString> present;
-    for (const QString& name : storage::listDirectory(dir.get())) {
+    QStringList names = storage::listDirectory(dir.get());
+    names.sort();
+    qint64 used = usedBytes();
+    for (const QString& name : names) {
         const auto stamp = storage::stampOf(dir.get(), name);
         if (!stamp) {
             continue;
@@ -355,14 +374,28 @@ void FolderKeyValueStore::rescan() {
         // A damaged replacement still stands for the key it held, so that its removal later
         // removes the key.
         KnownFile file{*stamp, known != m_files.end() ? known->second.key : std::nullopt};
-        const auto read = storage::readFile(dir.get(), name, kMaxKeyFileBytes);
+        // What the key holds now is given back if it is replaced, so that a new value of the
+        // same key may use its share; the quota applies while reading.
+        const auto held = file.key ? m_entries.find(*file.key) : m_entries.end();
+        const qint64 room =
+            m_options.quotaBytes - used + (held != m_entries.end() ? held->second.bytes : 0);
+        const bool keyRoom =
+            held != m_entries.end() || static_cast<qint64>(m_entries.size()) < m_options.quotaKeys;
+        const auto read = keyRoom ? storage::readFile(dir.get(), name, room + kKeyFileOverheadBytes)
+                                  : storage::ReadResult(storage::ReadError::tooLarge);
         const auto decoded = read ? decodeStoredValues(read.value()) : std::nullopt;
         if (decoded && decoded->size() == 1 && fileNameForKey(decoded->begin()->first) == name) {
             const auto& [key, value] = *decoded->begin();
             file.key = key;
             const auto current = m_entries.find(key);
-            if (current == m_entries.end() || !(current->second.value == value)) {
-                m_entries.insert_or_assign(key, Entry{value, entryBytes(key, value)});
+            const qint64 bytes = entryBytes(key, value);
+            const qint64 freed = current != m_entries.end() ? current->second.bytes : 0;
+            const bool fits = used - freed + bytes <= m_options.quotaBytes &&
+                              (current != m_entries.end() ||
+                               static_cast<qint64>(m_entries.size()) < m_options.quotaKeys);
+            if (fits && (current == m_entries.end() || !(current->second.value == value))) {
+                m_entries.insert_or_assign(key, Entry{value, bytes});
+                used += bytes - freed;
                 changed.insert(key);
             }
         }

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -122,6 +123,41 @@ TEST(PlatformFilesTest, CreateFoldersMakesParentsAndRefusesAFileInTheWay) {
     const auto blocked = createFolders(QString::fromStdString((parent / "file" / "sub").string()));
     ASSERT_FALSE(blocked);
     EXPECT_TRUE(blocked.error());
+}
+
+} // namespace
+} // namespace vimble::files
+
+namespace vimble::files {
+namespace {
+
+// A folder that was renamed, replaced by a link and then removed while it was open: the
+// descriptors follow it, and its path is where it really is, or none once it is gone.
+TEST(PlatformFilesTest, AnOpenFolderIsFoundWhereverItWasMoved) {
+    const fs::path parent = test::makeTempDir("files");
+    fs::create_directories(parent / "made");
+    const UniqueFd folder = openFolder(QByteArray::fromStdString(parent / "made"));
+    ASSERT_TRUE(folder.isValid());
+    const UniqueFd own = reopenFolder(folder.get());
+    ASSERT_TRUE(own.isValid());
+    // Opened anew: a lock on one is not the other's.
+    ASSERT_EQ(::flock(folder.get(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_NE(::flock(own.get(), LOCK_EX | LOCK_NB), 0);
+
+    fs::rename(parent / "made", parent / "moved");
+    fs::create_directories(parent / "decoy");
+    fs::create_directory_symlink(parent / "decoy", parent / "made");
+    const auto moved = currentPath(own.get());
+    ASSERT_TRUE(moved.hasValue());
+    EXPECT_EQ(moved.value(), QString::fromStdString(parent / "moved"));
+    EXPECT_TRUE(createExclusive(own.get(), "file").isValid());
+    EXPECT_TRUE(fs::exists(parent / "moved" / "file"));
+    EXPECT_FALSE(fs::exists(parent / "decoy" / "file"));
+
+    fs::remove_all(parent / "moved");
+    const auto gone = currentPath(own.get());
+    ASSERT_FALSE(gone.hasValue());
+    EXPECT_EQ(gone.error(), std::errc::no_such_file_or_directory);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Platform/Media/LoadedMediaEngine.h"
 #include "Platform/Async/BlockingWait.h"
+#include "Platform/Files/PlatformFiles.h"
 
 #include "SegmentFixture.h"
 #include "support/NamedCase.h"
@@ -19,10 +20,6 @@ namespace vimble {
 namespace {
 
 namespace fs = std::filesystem;
-
-QUrl urlOf(const fs::path& path) {
-    return QUrl::fromLocalFile(QString::fromStdString(path));
-}
 
 struct UnusableModuleCase {
     const char* name;
@@ -55,9 +52,10 @@ TEST_P(UnusableModuleTest, EveryCallFailsWithTheReason) {
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the encoder's descriptor stays open";
     EXPECT_FALSE(engine.isPlayableMovie(QStringLiteral("/dev/null")));
     EXPECT_FALSE(engine.movieFirstFrame(QStringLiteral("/dev/null"), QSize(64, 64)));
-    const AssemblyResult joined =
-        waitBlocking(engine.assemble({urlOf(dir / "a.mp4")}, urlOf(dir / "out.mp4"), {},
-                                     systemContinuousClock(), mainExecutor()));
+    const files::UniqueFd folder = files::openFolder(QByteArray::fromStdString(dir.string()));
+    ASSERT_TRUE(folder.isValid());
+    const AssemblyResult joined = waitBlocking(engine.assemble(
+        folder.get(), {"a.mp4"}, "out.mp4", {}, systemContinuousClock(), mainExecutor()));
     ASSERT_FALSE(joined);
     const auto* error = std::get_if<MediaError>(&joined.error());
     ASSERT_NE(error, nullptr);
@@ -82,12 +80,17 @@ TEST(LoadedMediaEngineTest, ModuleRecordsChecksAndJoinsMovies) {
     const std::vector<std::uint8_t> bgrx(std::size_t(64) * 48 * 4, 0x80);
     EXPECT_NE((*converter)->convert(bgrx.data(), 64 * 4), nullptr);
 
-    const fs::path dir = test::makeTempDir("media-module");
-    test::makeSegment(dir / "first.mp4", {});
-    test::makeSegment(dir / "second.mp4", {});
-    const QList<QUrl> segments{urlOf(dir / "first.mp4"), urlOf(dir / "second.mp4")};
+    const fs::path made = test::makeTempDir("media-module");
+    test::makeSegment(made / "first.mp4", {});
+    test::makeSegment(made / "second.mp4", {});
+    // The join works in the folder it is handed, wherever that has gone since it was opened.
+    const files::UniqueFd folder = files::openFolder(QByteArray::fromStdString(made.string()));
+    ASSERT_TRUE(folder.isValid());
+    const fs::path dir = made.string() + "-moved";
+    fs::rename(made, dir);
+    const QList<QByteArray> segments{"first.mp4", "second.mp4"};
     const AssemblyResult joined = waitBlocking(engine.assemble(
-        segments, urlOf(dir / "joined.mp4"), {}, systemContinuousClock(), mainExecutor()));
+        folder.get(), segments, "joined.mp4", {}, systemContinuousClock(), mainExecutor()));
     ASSERT_TRUE(joined);
     const QString movie = QString::fromStdString(dir / "joined.mp4");
     EXPECT_TRUE(engine.isPlayableMovie(movie));
@@ -97,7 +100,7 @@ TEST(LoadedMediaEngineTest, ModuleRecordsChecksAndJoinsMovies) {
     CancellationSource cancelled;
     cancelled.cancel();
     EXPECT_THROW(
-        waitBlocking(engine.assemble(segments, urlOf(dir / "cancelled.mp4"), cancelled.token(),
+        waitBlocking(engine.assemble(folder.get(), segments, "cancelled.mp4", cancelled.token(),
                                      systemContinuousClock(), mainExecutor())),
         CancellationError);
     EXPECT_FALSE(fs::exists(dir / "cancelled.mp4"));

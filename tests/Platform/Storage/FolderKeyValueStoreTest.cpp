@@ -214,6 +214,51 @@ TEST_F(FolderKeyValueStoreTest, IgnoresLinksAndForeignFiles) {
               (StoredValues{{QStringLiteral("good"), StoredValue(1)}}));
 }
 
+// A folder whose account holds far more than this store's quota (another machine that kept a
+// larger one, or a hostile folder): what is read and kept stays within the quota, when the store
+// starts and when the records come in later.
+struct OverQuotaCase {
+    const char* name;
+    bool atStart;
+};
+
+class RecordsOverTheQuota : public FolderKeyValueStoreTest,
+                            public testing::WithParamInterface<OverQuotaCase> {};
+
+TEST_P(RecordsOverTheQuota, AreNotKept) {
+    constexpr qint64 quotaBytes = 4096;
+    constexpr int quotaKeys = 8;
+    std::unique_ptr<FolderKeyValueStore> reader;
+    if (!GetParam().atStart) {
+        reader = makeStore(quotaBytes, quotaKeys);
+    }
+    auto writer = makeStore(qint64(1) << 30, 1 << 20);
+    for (int i = 0; i < 12; ++i) {
+        // Each alone is four times the reader's whole quota.
+        writer->setData(QStringLiteral("large-%1").arg(i), QByteArray(4 * quotaBytes, 'x'));
+    }
+    for (int i = 0; i < 3 * quotaKeys; ++i) {
+        writer->setData(QStringLiteral("small-%1").arg(i), QByteArray(100, 'y'));
+    }
+    if (reader) {
+        reader->rescan();
+    } else {
+        reader = makeStore(quotaBytes, quotaKeys);
+    }
+
+    const StoredValues kept = reader->dictionaryRepresentation();
+    qint64 bytes = 0;
+    for (const auto& [key, value] : kept) {
+        EXPECT_TRUE(key.startsWith(QStringLiteral("small-"))) << key.toStdString();
+        bytes += key.toUtf8().size() + encodeStoredValue(value).size();
+    }
+    EXPECT_LE(bytes, quotaBytes);
+    EXPECT_EQ(kept.size(), std::size_t(quotaKeys));
+}
+
+const OverQuotaCase overQuotaCases[] = {{"at start", true}, {"coming in later", false}};
+INSTANTIATE_TEST_SUITE_P(Cases, RecordsOverTheQuota, testing::ValuesIn(overQuotaCases), caseName);
+
 // The sync folder may be a link into a file-sync tool's folder; inside it nothing is followed.
 TEST_F(FolderKeyValueStoreTest, SyncFolderThatIsALinkWorks) {
     const fs::path real = folder.parent_path() / "file-sync-tool" / "vimble";
