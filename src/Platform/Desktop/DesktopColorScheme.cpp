@@ -72,7 +72,7 @@ std::optional<bool> DesktopColorScheme::prefersDarkFromPortal(uint value) {
 
 void DesktopColorScheme::askPortal(QDBusConnection bus) {
     bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString,QString,QDBusVariant)));
+                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings,
                                                        QStringLiteral("Read"));
     read << appearance << colorSchemeKey;

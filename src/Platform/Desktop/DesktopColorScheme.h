@@ -35,8 +35,7 @@ signals:
     void changed();
 
 private slots:
-    void portalSettingChanged(const QString& group, const QString& key,
-                              const QDBusVariant& value);
+    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
     void askPortal(QDBusConnection bus);

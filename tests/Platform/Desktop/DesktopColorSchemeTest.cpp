@@ -6,8 +6,8 @@
 
 #include "support/EventLoopWait.h"
 
-#include <QDBusConnection>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
