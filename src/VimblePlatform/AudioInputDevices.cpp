@@ -19,10 +19,12 @@ QList<AudioInputDevice> fromSoundServer() {
     return devices;
 }
 
-// The sound server's last answer, and whether a question is out.
+// The sound server's last answer, whether a question is out, and whether another was asked
+// meanwhile (its answer may differ from the one under way, so it is asked once more after it).
 struct SoundServer {
     QList<AudioInputDevice> known;
     bool asking = false;
+    bool askedAgain = false;
 };
 
 SoundServer& soundServer() {
@@ -30,19 +32,29 @@ SoundServer& soundServer() {
     return server;
 }
 
+void startAsking() {
+    soundServer().asking = true;
+    startTask([]() -> QCoro::Task<> {
+        const QList<AudioInputDevice> answer = co_await runInPool(&fromSoundServer);
+        SoundServer& asked = soundServer();
+        asked.asking = false;
+        if (answer != asked.known) {
+            asked.known = answer;
+            emit changes().changed();
+        }
+        if (asked.askedAgain) {
+            asked.askedAgain = false;
+            startAsking();
+        }
+    });
+}
+
 QList<AudioInputDevice> askSoundServer() {
     SoundServer& server = soundServer();
-    if (!server.asking) {
-        server.asking = true;
-        startTask([]() -> QCoro::Task<> {
-            const QList<AudioInputDevice> answer = co_await runInPool(&fromSoundServer);
-            SoundServer& asked = soundServer();
-            asked.asking = false;
-            if (answer != asked.known) {
-                asked.known = answer;
-                emit changes().changed();
-            }
-        });
+    if (server.asking) {
+        server.askedAgain = true;
+    } else {
+        startAsking();
     }
     return server.known;
 }

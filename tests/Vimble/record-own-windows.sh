@@ -89,7 +89,11 @@ sleep 1.5
 
 # The same action stops; the movie is saved under its final name.
 xdotool key ctrl+shift+6
-movie() { find "$shots" -maxdepth 1 -name '*.mp4' ! -name '.*' 2>/dev/null | head -1 | grep .; }
+# The recording lands under a provisional "Vimble ..." name first and is then renamed.
+movie() {
+    find "$shots" -maxdepth 1 -name '*.mp4' ! -name '.*' ! -name 'Vimble *' 2>/dev/null |
+        head -1 | grep .
+}
 expect_status "the movie is saved" 0 wait_until 60 movie
 file=$(movie)
 expect_output "both windows noted" "2" wc -l <"$rects"
