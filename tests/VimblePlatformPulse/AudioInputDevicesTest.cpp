@@ -107,6 +107,9 @@ TEST(AudioInputDevicesTest, AsksTheServerOffTheLoopAndAnnouncesWhatChanged) {
     // No server at all: empty, and nothing to announce.
     qputenv("PULSE_SERVER", "unix:/nonexistent/vimble-no-server");
     EXPECT_TRUE(AudioInputDevices::devices().isEmpty());
+    // Questions still out (one asked again after the stalled one) end before the test does, so no
+    // task is left suspended at exit.
+    waitUntil([] { return false; }, 5000);
     qputenv("PULSE_SERVER", server);
 }
 
