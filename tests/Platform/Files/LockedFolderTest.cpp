@@ -25,7 +25,7 @@ TEST(LockedFolderTest, MadeFolderIsTheOwnersAloneAndItsLockIsExclusiveUntilLetGo
     const fs::path parent = test::makeTempDir("locked");
     const UniqueFd parentFd = openFolder(QByteArray::fromStdString(parent));
     ASSERT_TRUE(parentFd.isValid());
-    const mode_t umask = ::umask(0);
+    const mode_t umask = ::umask(0277);
     auto made = std::make_optional(LockedFolder::create(parentFd.get(), "work"));
     ::umask(umask);
     ASSERT_TRUE(made->hasValue()) << made->error().message();
