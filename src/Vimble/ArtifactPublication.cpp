@@ -20,9 +20,7 @@ ArtifactPublication::ArtifactPublication(PreferencesStore& preferences, CaptureS
     , m_makeThumbnail(
           makeThumbnail ? std::move(makeThumbnail) : [](const QImage& image, bool flatten) {
               return ImageExporter::thumbnail(image, thumbnailPixelSize, flatten);
-          }) {
-    m_thumbnailPool.setMaxThreadCount(1);
-}
+          }) {}
 
 ExportNaming ArtifactPublication::naming() const {
     if (m_preferences.numbered()) {
@@ -58,7 +56,7 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
     };
     auto thumbnailing = [makeThumbnail = std::move(makeThumbnail),
                          pool = &m_thumbnailPool]() -> QCoro::Task<std::optional<QImage>> {
-        co_return co_await runInPool(makeThumbnail, {}, mainExecutor(), pool);
+        co_return co_await pool->run(makeThumbnail);
     };
     const TaskHandle<std::optional<QImage>> picture = startTask(std::move(thumbnailing));
 

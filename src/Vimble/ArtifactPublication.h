@@ -2,10 +2,10 @@
 
 #include "Vimble/ArtifactPublishing.h"
 
+#include "Platform/Async/PrivatePool.h"
 #include "VimbleCore/ExportNaming.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -48,8 +48,8 @@ private:
     CaptureShelf& m_shelf;
     StoreFactory m_makeStore;
     ThumbnailMaker m_makeThumbnail;
-    // One thread of its own for the cards' pictures; it ends when idle for a while.
-    QThreadPool m_thumbnailPool;
+    // One thread of its own for the cards' pictures.
+    PrivatePool m_thumbnailPool{1};
 };
 
 } // namespace vimble

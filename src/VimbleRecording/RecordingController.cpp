@@ -3,63 +3,21 @@
 #include "Platform/Log/Log.h"
 #include "VimbleCore/RecordingGeometry.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vimble {
 namespace {
 
-constexpr char workspacePrefix[] = ".Vimble-";
 constexpr char joinedName[] = "assembled.mp4";
 
 QString uuidText(const QUuid& uuid) {
     return uuid.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QByteArray workspaceName(const RecordingSessionID& id) {
-    return QByteArray(workspacePrefix) + uuidText(id.rawValue).toLatin1();
-}
-
-// Only names this controller makes: the prefix and a UUID in its canonical upper-case text.
-bool isWorkspaceName(const QByteArray& name) {
-    if (!name.startsWith(workspacePrefix)) {
-        return false;
-    }
-    const QByteArray text = name.mid(int(sizeof(workspacePrefix)) - 1);
-    const QUuid uuid = QUuid::fromString(QLatin1String(text));
-    return !uuid.isNull() && uuidText(uuid).toLatin1() == text;
-}
-
-QString folderPath(const QUrl& folder) {
-    return QDir::cleanPath(folder.toLocalFile());
-}
-
-QUrl childUrl(const QUrl& folder, const QByteArray& name) {
-    return QUrl::fromLocalFile(folderPath(folder) + QLatin1Char('/') + QString::fromUtf8(name));
-}
-
-std::error_code lastError() {
-    return {errno, std::generic_category()};
-}
-
-// Where an opened folder is now: it may have been moved, with the save folder, since.
-QUrl currentUrl(const files::UniqueFd& folder, const QUrl& made) {
-    const auto path = files::currentPath(folder.get());
-    return path ? QUrl::fromLocalFile(*path) : made;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 ContinuousDuration positive(ContinuousDuration span) {
@@ -72,7 +30,10 @@ RecordingController::RecordingController(RecordingServices services, QObject* pa
     : RecordingControlling(parent)
     , m_services(std::move(services))
     , m_clock(m_services.clock != nullptr ? *m_services.clock : systemContinuousClock())
-    , m_executor(m_services.executor != nullptr ? *m_services.executor : mainExecutor()) {
+    , m_executor(m_services.executor != nullptr ? *m_services.executor : mainExecutor())
+    , m_controls(m_services.makeControls)
+    , m_workspace(m_services.defaults,
+                  [this] { emit recoveryFoldersChanged(m_workspace.kept()); }) {
     if (!m_services.currentTime) {
         m_services.currentTime = [] { return QDateTime::currentDateTimeUtc(); };
     }
@@ -137,12 +98,7 @@ RecordingController::start(std::uint32_t displayId, std::optional<QRectF> area, 
     m_closedSegments.clear();
     m_finalization = {};
 
-    if (m_services.makeControls) {
-        m_panel = m_services.makeControls(*this, displayId);
-        if (m_panel) {
-            m_panel->orderFront();
-        }
-    }
+    m_controls.open(*this, displayId);
 
     StartRequest request{displayId, area, microphone, countdown, std::move(saveFolder)};
     auto body = [this, request, id](CancellationToken token) -> QCoro::Task<Outcome> {
@@ -290,60 +246,17 @@ QCoro::Task<RecordingController::Outcome> RecordingController::prepare(const Sta
     m_streamSession = std::move(session);
     m_configuration = configuration;
 
-    const Outcome made = makeWorkspace(request.saveFolder, id);
+    const Result<void, std::error_code> made = m_workspace.make(request.saveFolder, id);
     if (!made) {
-        co_return made;
+        co_return made.error();
     }
 
     const QString stamp =
         m_services.currentTime().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HHmmss"));
     m_finalName =
         QStringLiteral("Vimble %1 %2.mp4").arg(stamp, uuidText(id.rawValue).left(8)).toUtf8();
-    m_finalURL = childUrl(request.saveFolder, m_finalName);
+    m_finalURL = m_workspace.inSaveFolder(m_finalName);
     co_return Outcome();
-}
-
-RecordingController::Outcome RecordingController::makeWorkspace(const QUrl& saveFolder,
-                                                                RecordingSessionID id) {
-    if (!saveFolder.isLocalFile()) {
-        return std::error_code(EINVAL, std::generic_category());
-    }
-    auto parent = std::make_shared<files::UniqueFd>(
-        files::openFolder(files::encodedPath(folderPath(saveFolder))));
-    if (!parent->isValid()) {
-        return lastError();
-    }
-    const QByteArray name = workspaceName(id);
-    if (::mkdirat(parent->get(), name.constData(), 0700) != 0) {
-        return lastError();
-    }
-    auto folder = std::make_shared<files::UniqueFd>(files::openFolderAt(parent->get(), name));
-    if (!folder->isValid()) {
-        return lastError();
-    }
-    // The lock tells other instances that the folder is in use, not left over. One that is just
-    // looking at it holds the lock for a moment; if it took the folder for an empty leftover, the
-    // name no longer leads here.
-    struct stat opened {};
-    struct stat named {};
-    if (::flock(folder->get(), LOCK_EX) != 0 || ::fstat(folder->get(), &opened) != 0) {
-        return lastError();
-    }
-    if (::fstatat(parent->get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
-        return lastError();
-    }
-    if (!sameFile(opened, named)) {
-        return std::error_code(ENOENT, std::generic_category());
-    }
-    // mkdir's mode passes through the umask; the workspace is the owner's alone whatever it is.
-    if (::fchmod(folder->get(), 0700) != 0) {
-        const std::error_code error = lastError();
-        (void)files::removeTree(parent->get(), name);
-        return error;
-    }
-    m_workspace = Workspace{childUrl(saveFolder, name), saveFolder, name, std::move(parent),
-                            std::move(folder)};
-    return {};
 }
 
 QCoro::Task<Result<QString, RecordingFault>>
@@ -383,7 +296,7 @@ RecordingController::openSegment(RecordingSessionID id, CancellationToken token)
     if (m_machine.sessionID() != id) {
         co_return RecordingError::cancelled;
     }
-    if (!m_streamSession || !m_configuration || !m_workspace) {
+    if (!m_streamSession || !m_configuration || !m_workspace.isHeld()) {
         co_return RecordingError::outputFailure;
     }
     if (m_configuration->microphone) {
@@ -398,7 +311,7 @@ RecordingController::openSegment(RecordingSessionID id, CancellationToken token)
     }
     const QByteArray name = QByteArray::number(m_closedSegments.size()) + '-' +
                             uuidText(QUuid::createUuid()).toLatin1() + ".mp4";
-    auto segment = RecordingSegment::create(m_streamSession, m_workspace->folder, name, m_clock);
+    auto segment = RecordingSegment::create(m_streamSession, m_workspace.folder(), name, m_clock);
     const QPointer<RecordingController> guard(this);
     segment->onFailure = [guard, id](RecordingFailure failure) {
         if (guard) {
@@ -578,7 +491,7 @@ QCoro::Task<std::optional<QUrl>> RecordingController::finalize(TaskHandle<Outcom
         if (segment) {
             co_await segment->cancel();
         }
-        removeWorkspace();
+        m_workspace.remove();
     }
 
     if (m_streamSession) {
@@ -599,7 +512,7 @@ QCoro::Task<std::optional<QUrl>> RecordingController::finalize(TaskHandle<Outcom
 
     if (m_closedSegments.isEmpty()) {
         handle(RecordingEvent::Kind::completed, id);
-        retireWorkspace();
+        m_workspace.retire();
         closeControls();
         co_return std::nullopt;
     }
@@ -608,13 +521,13 @@ QCoro::Task<std::optional<QUrl>> RecordingController::finalize(TaskHandle<Outcom
     if (m_cancelledPreparation == id) {
         m_cancelledPreparation.reset();
     }
-    if (!m_finalURL || !m_workspace) {
+    if (!m_finalURL || !m_workspace.isHeld()) {
         fail(RecordingError::outputFailure, id);
         co_return std::nullopt;
     }
 
     const AssemblyResult assembled =
-        co_await m_services.assemble(m_workspace->folder->get(), m_closedSegments, joinedName);
+        co_await m_services.assemble(m_workspace.folder()->get(), m_closedSegments, joinedName);
     if (!assembled) {
         fail(toFault(assembled.error()), id);
         co_return std::nullopt;
@@ -622,17 +535,20 @@ QCoro::Task<std::optional<QUrl>> RecordingController::finalize(TaskHandle<Outcom
     if (!isCurrent(id, RecordingState::Kind::finalizing)) {
         co_return std::nullopt;
     }
-    const Outcome moved = moveMovie();
+    if (!m_workspace.isHeld()) {
+        fail(RecordingError::outputFailure, id);
+        co_return std::nullopt;
+    }
+    const Result<QUrl, std::error_code> moved = m_workspace.moveOut(joinedName, m_finalName);
     if (!moved) {
         fail(moved.error(), id);
         co_return std::nullopt;
     }
 
-    const QUrl movie =
-        childUrl(currentUrl(*m_workspace->parent, m_workspace->saveFolder), m_finalName);
+    const QUrl movie = *moved;
     m_finalURL = movie;
     handle(RecordingEvent::Kind::completed, id);
-    removeWorkspace();
+    m_workspace.remove();
     closeControls();
     if (m_onFinished) {
         m_onFinished(movie);
@@ -640,93 +556,8 @@ QCoro::Task<std::optional<QUrl>> RecordingController::finalize(TaskHandle<Outcom
     co_return movie;
 }
 
-RecordingController::Outcome RecordingController::moveMovie() {
-    if (!m_workspace) {
-        return RecordingError::outputFailure;
-    }
-    const int folder = m_workspace->folder->get();
-    const files::UniqueFd joined(::openat(folder, joinedName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!joined.isValid() || ::fchmod(joined.get(), 0600) != 0) {
-        return lastError();
-    }
-    const int saveFolder = m_workspace->parent->get();
-    if (const std::error_code error =
-            files::renameExclusive(folder, joinedName, saveFolder, m_finalName)) {
-        return error;
-    }
-    (void)files::syncDescriptor(saveFolder);
-    return {};
-}
-
-void RecordingController::keepForRecovery(const QUrl& folder) {
-    QList<QUrl> folders = m_recoveryFolders.get();
-    if (!folders.contains(folder)) {
-        folders.append(folder);
-        m_recoveryFolders.set(std::move(folders), this,
-                              &RecordingControlling::recoveryFoldersChanged);
-    }
-    std::vector<QByteArray> remembered = rememberedFolders();
-    const QByteArray path = files::encodedPath(folderPath(folder));
-    if (std::find(remembered.begin(), remembered.end(), path) == remembered.end()) {
-        remembered.push_back(path);
-        setRememberedFolders(remembered);
-    }
-}
-
-std::vector<QByteArray> RecordingController::rememberedFolders() const {
-    std::vector<QByteArray> paths;
-    if (m_services.defaults == nullptr) {
-        return paths;
-    }
-    for (const StoredValue& value :
-         m_services.defaults->array(rememberedFoldersKey).value_or(StoredArray())) {
-        if (const auto path = value.toData(); path && path->startsWith('/')) {
-            paths.push_back(*path);
-        }
-    }
-    return paths;
-}
-
-void RecordingController::setRememberedFolders(const std::vector<QByteArray>& paths) {
-    if (m_services.defaults == nullptr) {
-        return;
-    }
-    if (paths.empty()) {
-        m_services.defaults->removeObject(rememberedFoldersKey);
-        return;
-    }
-    StoredArray values;
-    for (const QByteArray& path : paths) {
-        values.emplace_back(path);
-    }
-    m_services.defaults->setObject(rememberedFoldersKey, StoredValue(std::move(values)));
-}
-
-void RecordingController::removeWorkspace() {
-    if (m_workspace) {
-        (void)files::removeTree(m_workspace->parent->get(), m_workspace->name);
-        m_workspace.reset();
-    }
-}
-
-void RecordingController::retireWorkspace() {
-    if (!m_workspace) {
-        return;
-    }
-    const auto listed = files::listFolder(m_workspace->folder->get());
-    if (listed && listed->empty()) {
-        removeWorkspace();
-        return;
-    }
-    keepForRecovery(currentUrl(*m_workspace->folder, m_workspace->url));
-    m_workspace.reset();
-}
-
 void RecordingController::closeControls() {
-    if (m_panel) {
-        m_panel->close();
-        m_panel.reset();
-    }
+    m_controls.close();
     removeMicrophoneObserver();
 }
 
@@ -758,12 +589,7 @@ void RecordingController::fail(const RecordingFault& fault, RecordingSessionID i
     setErrorMessage(message);
 
     // The workspace stays locked until the stream no longer writes into it.
-    std::shared_ptr<files::UniqueFd> lock;
-    if (m_workspace) {
-        keepForRecovery(currentUrl(*m_workspace->folder, m_workspace->url));
-        lock = m_workspace->folder;
-        m_workspace.reset();
-    }
+    std::shared_ptr<const files::LockedFolder> lock = m_workspace.keep();
     m_clockTask.cancel();
     auto segment = std::exchange(m_segment, nullptr);
     auto session = std::exchange(m_streamSession, nullptr);
@@ -794,64 +620,7 @@ QCoro::Task<> RecordingController::settled() const {
 }
 
 void RecordingController::adoptLeftoverWorkspaces(const QUrl& saveFolder) {
-    // Kept by earlier runs, wherever the save folder was then; forgotten once dealt with (moved
-    // away, removed, or emptied).
-    std::vector<QByteArray> remembered;
-    for (const QByteArray& path : rememberedFolders()) {
-        const qsizetype slash = path.lastIndexOf('/');
-        const QByteArray name = path.mid(slash + 1);
-        const files::UniqueFd parent =
-            files::openFolder(slash == 0 ? QByteArray("/") : path.left(slash));
-        if (parent.isValid() && isWorkspaceName(name) &&
-            adoptWorkspace(parent.get(), name, QUrl::fromLocalFile(QFile::decodeName(path))) !=
-                Adoption::none) {
-            remembered.push_back(path);
-        }
-    }
-    setRememberedFolders(remembered);
-
-    if (!saveFolder.isLocalFile()) {
-        return;
-    }
-    const files::UniqueFd parent = files::openFolder(files::encodedPath(folderPath(saveFolder)));
-    if (!parent.isValid()) {
-        return;
-    }
-    auto names = files::listFolder(parent.get());
-    if (!names) {
-        return;
-    }
-    std::sort(names->begin(), names->end());
-    for (const QByteArray& name : *names) {
-        if (isWorkspaceName(name)) {
-            (void)adoptWorkspace(parent.get(), name, childUrl(saveFolder, name));
-        }
-    }
-}
-
-RecordingController::Adoption
-RecordingController::adoptWorkspace(int parentFd, const QByteArray& name, const QUrl& url) {
-    struct stat named {};
-    if (::fstatat(parentFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(named.st_mode) || named.st_uid != ::geteuid()) {
-        return Adoption::none;
-    }
-    const files::UniqueFd folder = files::openFolderAt(parentFd, name);
-    struct stat opened {};
-    if (!folder.isValid() || ::fstat(folder.get(), &opened) != 0 || !sameFile(opened, named)) {
-        return Adoption::none;
-    }
-    // A recording under way holds the lock.
-    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
-        return Adoption::inUse;
-    }
-    const auto entries = files::listFolder(folder.get());
-    if (entries && entries->empty()) {
-        (void)files::removeTree(parentFd, name);
-        return Adoption::none;
-    }
-    keepForRecovery(currentUrl(folder, url));
-    return Adoption::kept;
+    m_workspace.adoptLeftovers(saveFolder);
 }
 
 } // namespace vimble

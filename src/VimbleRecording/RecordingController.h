@@ -4,7 +4,6 @@
 #include "Platform/Async/Executor.h"
 #include "Platform/Async/ObservableValue.h"
 #include "Platform/Async/TaskHandle.h"
-#include "Platform/Files/PlatformFiles.h"
 #include "Platform/Media/AssemblyResult.h"
 #include "Platform/Pulse/AudioSources.h"
 #include "Platform/Pulse/MicrophoneRemovals.h"
@@ -13,9 +12,10 @@
 #include "Platform/Storage/UserDefaults.h"
 #include "VimblePlatform/MicrophoneAccessProviding.h"
 #include "VimbleRecording/RecordingControlling.h"
-#include "VimbleRecording/RecordingControlsPanel.h"
+#include "VimbleRecording/RecordingControlsHandOff.h"
 #include "VimbleRecording/RecordingSegment.h"
 #include "VimbleRecording/RecordingStreamSession.h"
+#include "VimbleRecording/RecordingWorkspace.h"
 
 #include <QDateTime>
 
@@ -57,9 +57,9 @@ struct RecordingServices {
 };
 
 // The one object that drives screen recordings: a countdown, then the stream with one segment file
-// per recorded stretch in a hidden workspace of the save folder; pause closes the segment, resume
-// opens the next, and stop joins them into one movie that is moved next to the workspace under
-// its final name. A failure keeps the workspace on disk for recovery. Main thread.
+// per recorded stretch in a hidden workspace of the save folder (RecordingWorkspace); pause closes
+// the segment, resume opens the next, and stop joins them into one movie that is moved next to the
+// workspace under its final name. A failure keeps the workspace on disk for recovery. Main thread.
 //
 // The controller must outlive the start, pause, resume and stop it runs; callbacks it hands out
 // hold it weakly.
@@ -72,13 +72,11 @@ public:
     static constexpr int framesPerSecond = 30;
     static constexpr int ownApplicationFetches = 8;
     static constexpr std::chrono::milliseconds ownApplicationPause{100};
-    // The kept workspaces' paths (as the file system spells them) until each is dealt with.
-    static inline const QString rememberedFoldersKey = QStringLiteral("recordingRecoveryFolders");
 
     RecordingMachine machine() const override { return m_machine; }
     ContinuousDuration elapsed() const override { return m_elapsed.get(); }
     std::optional<QString> errorMessage() const override { return m_errorMessage.get(); }
-    QList<QUrl> recoveryFolders() const override { return m_recoveryFolders.get(); }
+    QList<QUrl> recoveryFolders() const override { return m_workspace.kept(); }
     std::optional<QString> selectedMicrophoneID() const override {
         return m_selectedMicrophoneID.get();
     }
@@ -122,16 +120,6 @@ private:
         QUrl saveFolder;
     };
 
-    // The recording's hidden folder, locked while the recording owns it. Every step after its
-    // making works through the descriptors: the save folder may be renamed or replaced meanwhile.
-    struct Workspace {
-        QUrl url; // where it was made
-        QUrl saveFolder;
-        QByteArray name;
-        std::shared_ptr<files::UniqueFd> parent; // the save folder
-        std::shared_ptr<files::UniqueFd> folder; // holds the lock
-    };
-
     QCoro::Task<Outcome> runStart(StartRequest request, RecordingSessionID id,
                                   CancellationToken token);
     QCoro::Task<Outcome> prepare(const StartRequest& request, RecordingSessionID id,
@@ -140,26 +128,15 @@ private:
     waitForOwnApplication(CancellationToken token);
     QCoro::Task<Result<QString, RecordingFault>> chooseMicrophone(RecordingSessionID id,
                                                                   CancellationToken token);
-    [[nodiscard]] Outcome makeWorkspace(const QUrl& saveFolder, RecordingSessionID id);
     QCoro::Task<Outcome> openSegment(RecordingSessionID id, CancellationToken token);
     QCoro::Task<Outcome> closeSegment();
     QCoro::Task<std::optional<QUrl>> finalize(TaskHandle<Outcome> last, bool early,
                                               RecordingSessionID id);
-    [[nodiscard]] Outcome moveMovie();
 
     void fail(const RecordingFault& fault, RecordingSessionID id);
     void observeMicrophone(const QString& deviceId, RecordingSessionID id);
     void removeMicrophoneObserver();
     void closeControls();
-    void removeWorkspace();
-    void retireWorkspace();
-    void keepForRecovery(const QUrl& folder);
-    enum class Adoption { kept, inUse, none };
-    // A leftover workspace `name` under parentFd: kept for recovery when it holds something,
-    // removed when empty, left alone while a recording holds it.
-    Adoption adoptWorkspace(int parentFd, const QByteArray& name, const QUrl& url);
-    [[nodiscard]] std::vector<QByteArray> rememberedFolders() const;
-    void setRememberedFolders(const std::vector<QByteArray>& paths);
 
     void startClock();
     void stopClock();
@@ -178,7 +155,6 @@ private:
     RecordingMachine m_machine;
     ObservableValue<ContinuousDuration> m_elapsed{ContinuousDuration::zero()};
     ObservableValue<std::optional<QString>> m_errorMessage;
-    ObservableValue<QList<QUrl>> m_recoveryFolders;
     ObservableValue<std::optional<QString>> m_selectedMicrophoneID;
     ObservableValue<bool> m_showClicks{true};
     FinishedCallback m_onFinished;
@@ -196,8 +172,8 @@ private:
     QByteArray m_finalName;
     std::optional<ContinuousInstant> m_activeStart;
     ContinuousDuration m_recorded{};
-    std::unique_ptr<RecordingControlsPanel> m_panel;
-    std::optional<Workspace> m_workspace;
+    RecordingControlsHandOff m_controls;
+    RecordingWorkspace m_workspace;
     std::optional<RecordingSessionID> m_cancelledPreparation;
     std::shared_ptr<void> m_microphoneObserver;
 };

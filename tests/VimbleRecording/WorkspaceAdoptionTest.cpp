@@ -100,7 +100,7 @@ TEST_F(WorkspaceAdoptionTest, KeptWorkspacesOutliveAChangeOfTheSaveFolderUntilDe
     ASSERT_TRUE(QFile::remove(QDir(left).filePath(QStringLiteral("0-segment.mp4"))));
     EXPECT_EQ(adoptedByAFreshController(), QList<QUrl>());
     EXPECT_FALSE(QFileInfo::exists(left));
-    EXPECT_EQ(defaults.object(RecordingController::rememberedFoldersKey), std::nullopt);
+    EXPECT_EQ(defaults.object(RecordingWorkspace::rememberedFoldersKey), std::nullopt);
 }
 
 } // namespace

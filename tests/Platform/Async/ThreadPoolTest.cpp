@@ -1,4 +1,5 @@
 #include "Platform/Async/ThreadPool.h"
+#include "Platform/Async/PrivatePool.h"
 #include "Platform/Async/TaskHandle.h"
 
 #include "EventLoop.h"
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace vimble {
 namespace {
@@ -95,6 +99,39 @@ TEST(ThreadPoolTest, TenThousandShortTasksComeBackToTheMainThread) {
         expected += i % 100 * (i % 100);
     }
     EXPECT_EQ(sum, expected);
+    EXPECT_TRUE(allOnMain);
+}
+
+// Work that must not run on a global pool thread: every piece runs on the private pool's one
+// thread, none on the main thread or in the global pool, and each result comes back on the main
+// thread.
+TEST(ThreadPoolTest, PrivatePoolKeepsItsWorkOnItsOwnThreadsOutsideTheGlobalPool) {
+    constexpr int count = 8;
+    PrivatePool pool(1);
+    std::mutex mutex;
+    std::set<QThread*> workThreads;
+    bool inGlobalPool = false;
+    int finished = 0;
+    bool allOnMain = true;
+    auto* mainThread = QCoreApplication::instance()->thread();
+    std::vector<TaskHandle<>> tasks;
+    for (int i = 0; i < count; ++i) {
+        tasks.push_back(startTask([&]() -> QCoro::Task<> {
+            co_await pool.run([&] {
+                const std::lock_guard lock(mutex);
+                workThreads.insert(QThread::currentThread());
+                inGlobalPool = inGlobalPool ||
+                               QThreadPool::globalInstance()->contains(QThread::currentThread());
+            });
+            allOnMain = allOnMain && QThread::currentThread() == mainThread;
+            ++finished;
+        }));
+    }
+    ASSERT_TRUE(test::runEventsUntil([&] { return finished == count; }));
+
+    EXPECT_EQ(workThreads.size(), 1u);
+    EXPECT_FALSE(workThreads.contains(mainThread));
+    EXPECT_FALSE(inGlobalPool);
     EXPECT_TRUE(allOnMain);
 }
 
