@@ -17,10 +17,6 @@
 namespace vimble {
 namespace {
 
-bool isRecordingAction(CaptureAction action) {
-    return action == CaptureAction::videoScreen || action == CaptureAction::videoArea;
-}
-
 // Resumes on a later turn of the event loop, so that work started now runs after whatever the
 // caller goes on to open (a picker must be open before its cancel can close it).
 QCoro::Task<> nextTurn(CancellationToken token) {
@@ -124,7 +120,7 @@ void CaptureSessionCoordinator::perform(CaptureAction action) {
     if (m_snapshot || m_isShuttingDown) {
         return;
     }
-    if (isRecordingAction(action) && isRecordingActive()) {
+    if (captureActionInfo(action).records && isRecordingActive()) {
         auto stop = [recording = m_dependencies.recording]() -> QCoro::Task<> {
             (void)co_await recording->stop();
         };
@@ -172,7 +168,7 @@ CaptureSessionCoordinator::runSteps(CaptureAction action, CancellationToken toke
     }
     token.throwIfCancelled();
 
-    const bool recording = isRecordingAction(action);
+    const bool recording = captureActionInfo(action).records;
     auto prepare = [this, recording](CancellationToken own) -> QCoro::Task<Preparation> {
         try {
             co_await nextTurn(own);
@@ -202,8 +198,9 @@ CaptureSessionCoordinator::runSteps(CaptureAction action, CancellationToken toke
     const auto options = std::make_shared<RecordingSelectionOptions>(
         m_preferences.microphone(), m_preferences.showClicks(), m_preferences.countdown(),
         m_preferences.selectedMicrophoneID(),
-        action == CaptureAction::videoScreen ? RecordingCaptureMode::screen
-                                             : RecordingCaptureMode::area);
+        captureActionInfo(action).target == CaptureActionTarget::screen
+            ? RecordingCaptureMode::screen
+            : RecordingCaptureMode::area);
     const std::optional<CaptureTarget> target = co_await selectTarget(action, options, token);
     token.throwIfCancelled();
     if (!recording && !target && !m_selectionClosedByAnswer) {
@@ -258,25 +255,25 @@ QCoro::Task<std::optional<CaptureTarget>>
 CaptureSessionCoordinator::selectTarget(CaptureAction action,
                                         std::shared_ptr<RecordingSelectionOptions> options,
                                         CancellationToken token) {
-    switch (action) {
-    case CaptureAction::screen: {
-        const std::optional<std::uint32_t> display = m_dependencies.currentDisplay();
-        if (!display) {
-            co_return std::nullopt;
+    const CaptureActionInfo& info = captureActionInfo(action);
+    if (!info.records) {
+        switch (info.target) {
+        case CaptureActionTarget::screen: {
+            const std::optional<std::uint32_t> display = m_dependencies.currentDisplay();
+            if (!display) {
+                co_return std::nullopt;
+            }
+            co_return CaptureTarget::display(*display);
         }
-        co_return CaptureTarget::display(*display);
-    }
-    case CaptureAction::area: {
-        const auto picker = m_dependencies.areaPicker;
-        co_return co_await picker->chooseArea(token);
-    }
-    case CaptureAction::window: {
-        const auto picker = m_dependencies.windowPicker;
-        co_return co_await picker->select(token);
-    }
-    case CaptureAction::videoScreen:
-    case CaptureAction::videoArea:
-        break;
+        case CaptureActionTarget::area: {
+            const auto picker = m_dependencies.areaPicker;
+            co_return co_await picker->chooseArea(token);
+        }
+        case CaptureActionTarget::window: {
+            const auto picker = m_dependencies.windowPicker;
+            co_return co_await picker->select(token);
+        }
+        }
     }
     const auto picker = m_dependencies.areaPicker;
     const auto microphone = m_dependencies.microphone;

@@ -237,13 +237,13 @@ void GuidedWelcomeView::setLoginEnabled(bool on) {
 }
 
 const std::vector<std::pair<CaptureAction, QString>>& GuidedWelcomeView::shortcutList() {
-    static const std::vector<std::pair<CaptureAction, QString>> list = {
-        {CaptureAction::screen, tr("Capture screen")},
-        {CaptureAction::area, tr("Capture area")},
-        {CaptureAction::window, tr("Capture window")},
-        {CaptureAction::videoScreen, tr("Record screen")},
-        {CaptureAction::videoArea, tr("Record area")},
-    };
+    static const std::vector<std::pair<CaptureAction, QString>> list = [] {
+        std::vector<std::pair<CaptureAction, QString>> all;
+        for (const CaptureActionInfo& info : captureActions) {
+            all.emplace_back(info.action, actionTitle(info.action));
+        }
+        return all;
+    }();
     return list;
 }
 

@@ -38,30 +38,26 @@ QPushButton* noticeButton(const QString& title, std::function<void()> action) {
     return button;
 }
 
-// What a row runs, whose key caps it shows, and the name tests find it by.
-struct RowAction {
-    CaptureAction runs;
-    CaptureAction keys;
-    const char* name;
-};
-
-RowAction rowAction(MenuView::Row row) {
-    switch (row) {
-    case MenuView::Row::screen:
-        return {CaptureAction::screen, CaptureAction::screen, "vb.menu.row.screen"};
-    case MenuView::Row::area:
-        return {CaptureAction::area, CaptureAction::area, "vb.menu.row.area"};
-    case MenuView::Row::record:
-        return {CaptureAction::videoArea, CaptureAction::videoArea, "vb.menu.row.record"};
+// The actions with a row of their own, top to bottom.
+constexpr auto rowActions = [] {
+    std::array<CaptureAction, MenuView::rowCount> actions{};
+    std::size_t next = 0;
+    for (const CaptureActionInfo& info : captureActions) {
+        if (info.menu.rowName != nullptr) {
+            actions[next++] = info.action;
+        }
     }
-    return {CaptureAction::screen, CaptureAction::screen, ""};
+    return actions;
+}();
+
+CaptureAction rowAction(MenuView::Row row) {
+    return rowActions[static_cast<std::size_t>(row)];
 }
 
 std::optional<MenuView::Row> rowShowingKeys(CaptureAction action) {
-    for (const MenuView::Row row :
-         {MenuView::Row::screen, MenuView::Row::area, MenuView::Row::record}) {
-        if (rowAction(row).keys == action) {
-            return row;
+    for (std::size_t index = 0; index < rowActions.size(); ++index) {
+        if (rowActions[index] == action) {
+            return static_cast<MenuView::Row>(index);
         }
     }
     return std::nullopt;
@@ -363,32 +359,19 @@ MenuView::RowState MenuView::rowState(Row row) const {
     const CaptureSessionControl& session = m_model.sessions();
     const ShortcutSettings& keys = m_model.shortcuts();
     const bool busy = session.isBusy();
+    const CaptureAction action = rowAction(row);
+    const CaptureActionInfo& info = captureActionInfo(action);
     RowState state;
-    switch (row) {
-    case Row::screen:
-        state.title = tr("Capture screen");
-        state.symbol = QStringLiteral("menubar.dock.rectangle");
+    // During a recording a recording row stops it: the session stops on any recording action.
+    if (info.records && isRecordingActive()) {
+        state.title = tr("Stop recording");
+        state.symbol = QStringLiteral("stop.circle");
+        state.isActionDisabled = false;
+    } else {
+        state.title = actionTitle(action);
+        state.symbol = QString::fromLatin1(info.menu.symbol);
         state.isActionDisabled = busy;
-        break;
-    case Row::area:
-        state.title = tr("Capture area");
-        state.symbol = QStringLiteral("viewfinder");
-        state.isActionDisabled = busy;
-        break;
-    case Row::record:
-        // During a recording the row stops it: the session stops on any recording action.
-        if (isRecordingActive()) {
-            state.title = tr("Stop recording");
-            state.symbol = QStringLiteral("stop.circle");
-            state.isActionDisabled = false;
-        } else {
-            state.title = tr("Record area");
-            state.symbol = QStringLiteral("record.circle");
-            state.isActionDisabled = busy;
-        }
-        break;
     }
-    const CaptureAction action = rowAction(row).keys;
     state.shortcut = keys.bindings().shortcut(action);
     state.isEditing = keys.editingAction() == action;
     state.hasConflict = keys.allConflicts().contains(action);
@@ -401,8 +384,8 @@ void MenuView::refreshRows() {
         return;
     }
     bool rebuilt = false;
-    for (const Row row : {Row::screen, Row::area, Row::record}) {
-        const auto index = static_cast<std::size_t>(row);
+    for (std::size_t index = 0; index < rowCount; ++index) {
+        const auto row = static_cast<Row>(index);
         const RowState state = rowState(row);
         if (m_rowStates[index] != state) {
             rebuildRow(row, state);
@@ -416,20 +399,21 @@ void MenuView::refreshRows() {
 
 void MenuView::rebuildRow(Row row, const RowState& state) {
     const auto index = static_cast<std::size_t>(row);
-    const RowAction action = rowAction(row);
+    const CaptureAction action = rowAction(row);
     QList<CaptureActionRow::ContextItem> items;
-    if (row == Row::area) {
-        items.append({tr("Capture window"), [this] { runAction(CaptureAction::window); }});
-    } else if (row == Row::record) {
-        items.append({tr("Record screen"), [this] { runAction(CaptureAction::videoScreen); }});
+    for (const CaptureActionInfo& info : captureActions) {
+        if (info.menu.itemOf == action) {
+            items.append(
+                {actionTitle(info.action), [this, runs = info.action] { runAction(runs); }});
+        }
     }
-    auto* keys = new CaptureShortcutButton(state.shortcut, state.title, state.isEditing,
-                                           state.hasConflict, state.keysDisabled,
-                                           [this, keysOf = action.keys] { toggleEditing(keysOf); });
+    auto* keys =
+        new CaptureShortcutButton(state.shortcut, state.title, state.isEditing, state.hasConflict,
+                                  state.keysDisabled, [this, action] { toggleEditing(action); });
     auto* made = new CaptureActionRow(
         state.title, state.symbol, state.isActionDisabled, std::nullopt,
-        [this, runs = action.runs] { runAction(runs); }, keys, std::move(items));
-    made->setObjectName(QString::fromLatin1(action.name));
+        [this, action] { runAction(action); }, keys, std::move(items));
+    made->setObjectName(QString::fromLatin1(captureActionInfo(action).menu.rowName));
 
     // The keyboard stays on the same control of the new row.
     const QPointer<CaptureActionRow> old = m_rowViews[index];

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -45,8 +46,12 @@ struct MenuViewServices {
 class MenuView final : public QWidget {
     Q_OBJECT
 public:
-    // The rows, top to bottom.
+    // The rows, top to bottom: the capture actions with a row of their own, in their order.
     enum class Row { screen, area, record };
+    static constexpr auto rowCount = static_cast<std::size_t>(
+        std::ranges::count_if(captureActions, [](const CaptureActionInfo& info) {
+            return info.menu.rowName != nullptr;
+        }));
 
     explicit MenuView(AppModel& model, MenuViewServices services = {}, QWidget* parent = nullptr);
     ~MenuView() override;
@@ -122,8 +127,8 @@ private:
     std::optional<RecoveryState> m_recovery;
     QWidget* m_actionCard;
     QVBoxLayout* m_rows;
-    std::array<QPointer<CaptureActionRow>, 3> m_rowViews;
-    std::array<std::optional<RowState>, 3> m_rowStates;
+    std::array<QPointer<CaptureActionRow>, rowCount> m_rowViews;
+    std::array<std::optional<RowState>, rowCount> m_rowStates;
     QPointer<ShortcutEditorPopup> m_popover;
     // Between the panel's showing and hiding.
     bool m_shown = false;

@@ -114,8 +114,7 @@ GuidedWelcomeInputs sampleWelcomeInputs() {
     inputs.finish = [] {};
     inputs.openKeyboardSettings = [] {};
     if (!OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-shortcuts-free"))) {
-        inputs.systemConflicts = {CaptureAction::screen, CaptureAction::area,
-                                  CaptureAction::videoArea};
+        inputs.systemConflicts = actionsWithDefaultShortcut();
     }
     return inputs;
 }
@@ -197,7 +196,7 @@ Result<SampleEditor, PreviewExportFailure> sampleEditorModel() {
 
 std::unique_ptr<CaptureShortcutButton> sampleShortcutButton(CaptureShortcut shortcut) {
     return std::make_unique<CaptureShortcutButton>(
-        shortcut, CaptureShortcutButton::tr("Capture screen"),
+        shortcut, actionTitle(CaptureAction::screen),
         OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-shortcut-editing")),
         OrlinSnapshot::hasArgument(QStringLiteral("--snapshot-shortcut-conflict")), false, [] {});
 }

@@ -115,8 +115,9 @@ QWidget* sampleActionRow() {
     card->setFixedWidth(actionRowWidth);
     auto keys = SnapshotSamples::sampleShortcutButton(SnapshotOptions::actionRowShortcut());
     card->addWidget(new CaptureActionRow(
-        CaptureActionRow::tr("Capture screen"), QStringLiteral("menubar.dock.rectangle"), false,
-        true, [] {}, keys.release()));
+        actionTitle(CaptureAction::screen),
+        QString::fromLatin1(captureActionInfo(CaptureAction::screen).menu.symbol), false, true,
+        [] {}, keys.release()));
     return card;
 }
 

@@ -1,7 +1,5 @@
 #include "VimbleCore/CaptureShortcut.h"
 
-#include "VimbleCore/CaptureAction.h"
-
 #include <QJsonValue>
 
 #include <map>
@@ -153,22 +151,6 @@ std::optional<CaptureShortcut> CaptureShortcut::fromJson(const QJsonObject& obje
         return std::nullopt;
     }
     return CaptureShortcut(*keyCode, *modifiers);
-}
-
-CaptureShortcut defaultShortcut(CaptureAction action) {
-    constexpr std::uint32_t shiftCommand = CaptureShortcut::shiftKey | CaptureShortcut::commandKey;
-    switch (action) {
-    case CaptureAction::screen:
-        return {20, shiftCommand};
-    case CaptureAction::area:
-        return {21, shiftCommand};
-    case CaptureAction::videoArea:
-        return {23, shiftCommand};
-    case CaptureAction::window:
-    case CaptureAction::videoScreen:
-        return CaptureShortcut::none();
-    }
-    return CaptureShortcut::none();
 }
 
 } // namespace vimble

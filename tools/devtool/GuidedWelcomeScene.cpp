@@ -43,8 +43,7 @@ GuidedWelcomeInputs sampleInputs(const RenderSettings& s) {
         s.choice(QStringLiteral("held"), {QStringLiteral("all"), QStringLiteral("some"),
                                           QStringLiteral("none"), QStringLiteral("unknown")});
     if (held == QLatin1String("all") || held.isEmpty()) {
-        inputs.systemConflicts = {CaptureAction::screen, CaptureAction::area,
-                                  CaptureAction::videoArea};
+        inputs.systemConflicts = actionsWithDefaultShortcut();
     } else if (held == QLatin1String("some")) {
         inputs.systemConflicts = {CaptureAction::area};
     }

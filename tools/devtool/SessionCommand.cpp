@@ -26,10 +26,6 @@ constexpr double defaultStopAfterSeconds = 3;
 // How long the shelf may take to take in a write that has ended.
 constexpr auto settleLimit = std::chrono::seconds(10);
 
-bool isRecording(CaptureAction action) {
-    return action == CaptureAction::videoScreen || action == CaptureAction::videoArea;
-}
-
 QCoro::Task<> runAction(CaptureSessionCoordinator& coordinator, const CaptureShelf& shelf,
                         CaptureAction action, double stopAfter) {
     coordinator.start();
@@ -40,7 +36,7 @@ QCoro::Task<> runAction(CaptureSessionCoordinator& coordinator, const CaptureShe
     while (coordinator.isCapturing()) {
         co_await pause();
     }
-    if (isRecording(action) && coordinator.isRecordingActive()) {
+    if (captureActionInfo(action).records && coordinator.isRecordingActive()) {
         co_await systemContinuousClock().sleep(std::chrono::duration_cast<ContinuousDuration>(
             std::chrono::duration<double>(stopAfter)));
         // The same action again stops the recording.
