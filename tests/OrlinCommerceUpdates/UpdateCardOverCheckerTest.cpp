@@ -1,4 +1,4 @@
-#include "OrlinCommerceUpdates/FakeUpdateFeed.h"
+#include "OrlinCommerceUpdates/FakeVersionFeed.h"
 #include "OrlinCommerceUpdates/UpdateChecker.h"
 #include "OrlinUI/UpdateCard.h"
 
@@ -39,7 +39,7 @@ protected:
             [this](const QUrl& url) { opened << url; });
     }
 
-    std::shared_ptr<FakeUpdateFeed> feed = std::make_shared<FakeUpdateFeed>();
+    std::shared_ptr<FakeVersionFeed> feed = std::make_shared<FakeVersionFeed>();
     InMemoryUserDefaults defaults;
     UpdateDate now{UpdateSeconds{1'700'000'000}};
     OrlinBrand brand{QStringLiteral("Vimble"), QColor(0x2f, 0x6f, 0xeb),

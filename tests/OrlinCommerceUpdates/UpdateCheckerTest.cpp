@@ -1,5 +1,5 @@
 #include "OrlinCommerceUpdates/UpdateChecker.h"
-#include "OrlinCommerceUpdates/FakeUpdateFeed.h"
+#include "OrlinCommerceUpdates/FakeVersionFeed.h"
 
 #include "Platform/Async/BlockingWait.h"
 #include "Platform/Storage/InMemoryUserDefaults.h"
@@ -69,7 +69,7 @@ protected:
         return checker.available()->version;
     }
 
-    std::shared_ptr<FakeUpdateFeed> feed = std::make_shared<FakeUpdateFeed>();
+    std::shared_ptr<FakeVersionFeed> feed = std::make_shared<FakeVersionFeed>();
     InMemoryUserDefaults defaults;
     UpdateDate now{UpdateSeconds{kStart}};
     int availableChanges = 0;

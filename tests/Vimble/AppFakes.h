@@ -4,8 +4,8 @@
 #include "Vimble/CaptureSessionControl.h"
 #include "Vimble/DesktopShortcutWatch.h"
 
+#include "OrlinCommerceUpdates/FakeVersionFeed.h"
 #include "OrlinCommerceUpdates/UpdateChecker.h"
-#include "OrlinCommerceUpdates/UpdateFeed.h"
 #include "Platform/Async/OneShot.h"
 #include "Platform/Storage/InMemoryUserDefaults.h"
 #include "VimblePreferences/PreferencesStore.h"
@@ -98,24 +98,12 @@ private:
     std::set<CaptureAction> m_conflicts;
 };
 
-// The version feed: each fetch is logged and answers with `document` (unreachable when empty).
-class FakeVersionFeed final : public UpdateFeed {
-public:
-    explicit FakeVersionFeed(CallLog log)
-        : m_log(std::move(log)) {}
-    QCoro::Task<UpdateResult<QByteArray>> fetch() override {
-        m_log->append(QStringLiteral("update fetch"));
-        if (document.isEmpty()) {
-            co_return UpdateFailure::unreachable;
-        }
-        co_return document;
-    }
-
-    QByteArray document;
-
-private:
-    CallLog m_log;
-};
+// The version feed, each fetch logged.
+inline std::shared_ptr<FakeVersionFeed> loggedFeed(const CallLog& log) {
+    auto feed = std::make_shared<FakeVersionFeed>();
+    feed->onFetch = [log] { log->append(QStringLiteral("update fetch")); };
+    return feed;
+}
 
 // Services over in-memory defaults and fakes; `backend` is the hot-key backend once made.
 struct FakeServices {
@@ -160,7 +148,7 @@ struct FakeServices {
     }
 
     CallLog log;
-    std::shared_ptr<FakeVersionFeed> updateFeed = std::make_shared<FakeVersionFeed>(log);
+    std::shared_ptr<FakeVersionFeed> updateFeed = loggedFeed(log);
     InMemoryUserDefaults defaults;
     UserDefaultsPreferencesPersistence persistence;
     std::set<SystemShortcut> systemShortcuts;

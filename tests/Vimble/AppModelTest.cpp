@@ -1,5 +1,4 @@
 #include "AppFakes.h"
-#include "EventLoop.h"
 #include "support/EventLoopWait.h"
 
 #include "Vimble/AppModel.h"

@@ -1,4 +1,3 @@
-#include "EventLoop.h"
 #include "SessionFakes.h"
 #include "support/EventLoopWait.h"
 #include "support/NamedCase.h"

@@ -5,9 +5,9 @@
 #include "VimbleCore/DevelopmentInstancePolicy.h"
 
 #include "support/NamedCase.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDBusConnectionInterface>
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -26,22 +26,15 @@ const QString developmentID = QString::fromLatin1(DevelopmentInstancePolicy::dev
 class InstanceGate : public testing::Test {
 protected:
     void SetUp() override {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(m_daemon.waitForStarted(30'000));
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(30'000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        ASSERT_FALSE(m_address.isEmpty());
+        m_address = m_bus.start();
+        ASSERT_FALSE(m_address.isEmpty()) << "no private session bus";
     }
 
     void TearDown() override {
         for (const QString& name : m_connections) {
             QDBusConnection::disconnectFromBus(name);
         }
-        m_daemon.kill();
-        m_daemon.waitForFinished();
+        m_bus.stop();
     }
 
     QDBusConnection connect(const QString& name) {
@@ -57,7 +50,7 @@ protected:
         return {.appID = appID, .arguments = {}, .ownPid = pid, .activateTimeoutMs = 2000};
     }
 
-    QProcess m_daemon;
+    test::PrivateSessionBus m_bus;
     QString m_address;
     QStringList m_connections;
 };

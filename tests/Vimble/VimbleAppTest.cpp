@@ -1,5 +1,5 @@
 #include "AppFakes.h"
-#include "EventLoop.h"
+#include "support/EventLoopWait.h"
 
 #include "Vimble/AppLifecycle.h"
 #include "Vimble/AppModel.h"

@@ -5,6 +5,7 @@
 
 #include "Platform/Async/FakeContinuousClock.h"
 #include "Platform/Async/TaskHandle.h"
+#include "Platform/HotKeys/FakeHotKeys.h"
 #include "VimbleCapture/FakeSelectionDesktop.h"
 #include "VimbleCapture/RecordingMicrophoneControl.h"
 #include "VimbleCapture/RecordingSelectionBar.h"
@@ -14,7 +15,6 @@
 #include "VimbleCapture/SelectionSurface.h"
 #include "VimblePlatform/AudioInputDevices.h"
 #include "VimblePlatform/FakeMicrophoneAccess.h"
-#include "VimbleShortcuts/FakeHotKeys.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -5,13 +5,13 @@
 
 #include "Platform/Async/FakeContinuousClock.h"
 #include "Platform/Async/TaskHandle.h"
+#include "Platform/HotKeys/FakeHotKeys.h"
 #include "VimbleCapture/FakeSelectionDesktop.h"
 #include "VimbleCapture/SelectionKeys.h"
 #include "VimbleCapture/SelectionLegend.h"
 #include "VimbleCapture/SelectionPanel.h"
 #include "VimbleCapture/SelectionSurface.h"
 #include "VimbleCapture/WindowPicker.h"
-#include "VimbleShortcuts/FakeHotKeys.h"
 #include "support/NamedCase.h"
 
 #include <QApplication>

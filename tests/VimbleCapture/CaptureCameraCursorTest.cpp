@@ -2,10 +2,10 @@
 // crosshair when rendering fails.
 
 #include "VimbleCapture/CaptureCameraCursor.h"
+#include "support/EventLoopWait.h"
 
 #include <QPixmap>
 #include <QSemaphore>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(CaptureCameraCursorTest, AskedBeforeTheBackgroundRenderEndsGivesTheSameImag
     const QImage early = camera.cursor().pixmap().toImage();
     EXPECT_FALSE(camera.isRendered());
     proceed.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.isRendered(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return camera.isRendered(); }));
     EXPECT_EQ(calls.load(), 2) << "prepared once, rendered once more for the early request";
     EXPECT_EQ(early,
               QPixmap::fromImage(CaptureCameraCursor::render(CaptureCameraCursor::side)).toImage());
@@ -66,7 +66,7 @@ TEST(CaptureCameraCursorTest, AFailedRenderGivesTheCrosshairForTheRun) {
         return QImage();
     });
     camera.prepare();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.isRendered(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return camera.isRendered(); }));
     EXPECT_EQ(camera.cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(camera.cursor().shape(), Qt::CrossCursor);
     EXPECT_EQ(calls.load(), 2) << "tried once more when first asked, never again";

@@ -2,7 +2,7 @@
 
 #include "VimbleCapture/SelectionKeys.h"
 
-#include "VimbleShortcuts/FakeHotKeys.h"
+#include "Platform/HotKeys/FakeHotKeys.h"
 
 #include <gtest/gtest.h>
 

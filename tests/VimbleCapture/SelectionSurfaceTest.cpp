@@ -5,6 +5,7 @@
 
 #include "VimbleCapture/SelectionLegend.h"
 #include "VimbleCapture/SelectionSizeBadge.h"
+#include "support/EventLoopWait.h"
 #include "support/NamedCase.h"
 
 #include <QPainter>
@@ -285,7 +286,7 @@ TEST_F(SurfaceTest, LegendFadesOutOrHidesAtOnceWithLessMotion) {
     surface->updateAdornments();
     EXPECT_TRUE(surface->isFadingLegend());
     EXPECT_FALSE(surface->legend().isHidden()) << "still fading";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return surface->legend().isHidden(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return surface->legend().isHidden(); }, 10000));
     EXPECT_FALSE(surface->isFadingLegend());
 
     // Shown again while a fade runs: back at once, the fade dropped.

@@ -3,17 +3,11 @@
 
 #include "VimblePlatform/AudioInputDevices.h"
 #include "support/EventLoopWait.h"
+#include "support/SilentServer.h"
 
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstring>
 
 namespace vimble::test {
 namespace {
@@ -36,35 +30,6 @@ QStringList idsOf(const QList<AudioInputDevice>& devices) {
     }
     return ids;
 }
-
-// A server that takes connections into its queue and never says a word.
-class SilentServer {
-public:
-    SilentServer() {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = m_dir.filePath(QStringLiteral("silent.sock")).toLocal8Bit();
-        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-        m_ok = m_fd >= 0 &&
-               ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-               ::listen(m_fd, 16) == 0;
-        m_address = "unix:" + path;
-    }
-    ~SilentServer() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    [[nodiscard]] bool ok() const { return m_ok; }
-    [[nodiscard]] const QByteArray& address() const { return m_address; }
-
-private:
-    QTemporaryDir m_dir;
-    int m_fd = -1;
-    bool m_ok = false;
-    QByteArray m_address;
-};
 
 // One test, in this order: what the server said is what a stalled server's answer replaces.
 TEST(AudioInputDevicesTest, AsksTheServerOffTheLoopAndAnnouncesWhatChanged) {

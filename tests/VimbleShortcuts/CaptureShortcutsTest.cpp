@@ -1,6 +1,6 @@
 #include "VimbleShortcuts/CaptureShortcuts.h"
 
-#include "FakeHotKeys.h"
+#include "Platform/HotKeys/FakeHotKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,8 @@
 #include "VimbleShortcuts/ShortcutInput.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
 
-#include "FakeHotKeys.h"
+#include "Platform/HotKeys/FakeHotKeys.h"
+#include "support/EventLoopWait.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
@@ -193,7 +194,7 @@ TEST(ShortcutEditorPopup, RecorderHasTheKeysAndEscapeOnAButtonCancels) {
 
     QTest::keyClick(keys, Qt::Key_Escape);
     // The button shows itself pressed for a moment before it clicks.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover.popup.isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return !popover.popup.isVisible(); }));
     EXPECT_EQ(popover.editing.settings.editingAction(), std::nullopt);
     EXPECT_FALSE(popover.popup.isVisible());
     EXPECT_EQ(popover.editing.settings.bindings(), CaptureShortcutMap());

@@ -5,7 +5,7 @@
 #include "VimbleShortcuts/CaptureShortcuts.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
 
-#include "FakeHotKeys.h"
+#include "Platform/HotKeys/FakeHotKeys.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>

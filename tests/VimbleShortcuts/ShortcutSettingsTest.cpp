@@ -2,8 +2,8 @@
 
 #include "VimbleShortcuts/CaptureShortcuts.h"
 
-#include "FakeHotKeys.h"
 #include "OrlinPreferences/FakeCloud.h"
+#include "Platform/HotKeys/FakeHotKeys.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>

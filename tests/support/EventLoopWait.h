@@ -1,5 +1,7 @@
 #pragma once
 
+// The one way C++ tests wait on the event loop.
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -19,6 +21,19 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Runs the event loop for a while, to let anything that would arrive arrive: for checks that
+// something did not happen.
+inline void pumpEvents(int durationMs) {
+    waitUntil([] { return false; }, durationMs);
+}
+
+// Lets posted work run for a few rounds, for checks that something did not happen.
+inline void spinBriefly() {
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
 } // namespace vimble::test

@@ -3,6 +3,7 @@
 #include "Platform/Async/TaskHandle.h"
 
 #include "EventLoop.h"
+#include "support/EventLoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,13 @@ TEST(SystemContinuousClockTest, CancelledLongSleepEndsPromptlyWithCancellation) 
             cancelled = true;
         }
     });
-    test::runEventsUntil([] { return false; }, 20ms);
+    test::pumpEvents(20);
     ASSERT_FALSE(sleeper.isFinished());
 
     // Ending long before the 20 s deadline shows that cancellation woke it, without a timed
     // assertion that a loaded machine could break.
     source.cancel();
-    ASSERT_TRUE(test::runEventsUntil([&] { return sleeper.isFinished(); }, 5s));
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper.isFinished(); }, 5000));
     EXPECT_TRUE(cancelled);
 }
 
@@ -43,7 +44,7 @@ TEST(SystemContinuousClockTest, SleepWakesNoEarlierThanItsDeadline) {
         co_await clock.sleepUntil(deadline);
         wokeAt = clock.now();
     });
-    ASSERT_TRUE(test::runEventsUntil([&] { return sleeper.isFinished(); }, 5s));
+    ASSERT_TRUE(test::waitUntil([&] { return sleeper.isFinished(); }, 5000));
     EXPECT_GE(wokeAt, deadline);
     EXPECT_NO_THROW(test::resultOf(sleeper.result()));
 }

@@ -3,6 +3,7 @@
 #include "Platform/Async/ThreadPool.h"
 
 #include "EventLoop.h"
+#include "support/EventLoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(OneShot, DeliveryFromAnotherThreadResumesOnTheMainThread) {
         QThread* const deliverer = co_await done.wait();
         co_return deliverer != main&& QThread::currentThread() == main;
     });
-    ASSERT_TRUE(test::runEventsUntil([&] { return waiter.isFinished(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return waiter.isFinished(); }));
     EXPECT_TRUE(test::resultOf(waiter.result()));
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Async/TaskHandle.h"
 
 #include "EventLoop.h"
+#include "support/EventLoopWait.h"
 
 #include <QThread>
 
@@ -30,7 +31,7 @@ TEST(ThreadPoolTest, WorkRunsOffTheMainThreadAndResultComesBackOnIt) {
         resumedOn = QThread::currentThread();
         co_return value;
     });
-    ASSERT_TRUE(test::runEventsUntil([&] { return task.isFinished(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return task.isFinished(); }));
 
     EXPECT_EQ(test::resultOf(task.result()), 42);
     EXPECT_NE(workThread, QCoreApplication::instance()->thread());
@@ -41,7 +42,7 @@ TEST(ThreadPoolTest, ExceptionOfTheWorkReachesTheAwaiter) {
     auto task = startTask([]() -> QCoro::Task<> {
         co_await runInPool([] { throw std::runtime_error("encode failed"); });
     });
-    ASSERT_TRUE(test::runEventsUntil([&] { return task.isFinished(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return task.isFinished(); }));
     EXPECT_THROW(test::resultOf(task.result()), std::runtime_error);
 }
 
@@ -51,7 +52,7 @@ TEST(ThreadPoolTest, CancelledTokenSkipsTheWork) {
     std::atomic<bool> ran = false;
     auto task = startTask(
         [&]() -> QCoro::Task<> { co_await runInPool([&] { ran = true; }, source.token()); });
-    ASSERT_TRUE(test::runEventsUntil([&] { return task.isFinished(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return task.isFinished(); }));
     EXPECT_THROW(test::resultOf(task.result()), CancellationError);
     EXPECT_FALSE(ran);
 }
@@ -72,9 +73,9 @@ TEST(ThreadPoolTest, WorkSeesCancellationRequestedWhileItRuns) {
             },
             source.token());
     });
-    ASSERT_TRUE(test::runEventsUntil([&] { return started.load(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return started.load(); }));
     source.cancel();
-    ASSERT_TRUE(test::runEventsUntil([&] { return task.isFinished(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return task.isFinished(); }));
     EXPECT_GE(test::resultOf(task.result()), 0);
 }
 
@@ -92,7 +93,7 @@ TEST(ThreadPoolTest, TenThousandShortTasksComeBackToTheMainThread) {
             ++finished;
         });
     }
-    ASSERT_TRUE(test::runEventsUntil([&] { return finished == count; }, 120s));
+    ASSERT_TRUE(test::waitUntil([&] { return finished == count; }, 120'000));
 
     long long expected = 0;
     for (int i = 0; i < count; ++i) {

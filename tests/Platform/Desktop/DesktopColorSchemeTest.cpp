@@ -5,6 +5,7 @@
 #include "Platform/Desktop/DesktopColorScheme.h"
 
 #include "support/EventLoopWait.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -59,22 +60,15 @@ protected:
         schema.close();
         ASSERT_EQ(QProcess::execute(QStringLiteral("glib-compile-schemas"), {m_dir.path()}), 0);
 
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(m_daemon.waitForStarted(30'000));
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(30'000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        ASSERT_FALSE(m_address.isEmpty());
+        m_address = m_bus.start();
+        ASSERT_FALSE(m_address.isEmpty()) << "no private session bus";
     }
 
     void TearDown() override {
         for (const QString& name : {QStringLiteral("app"), QStringLiteral("portal")}) {
             QDBusConnection::disconnectFromBus(name);
         }
-        m_daemon.kill();
-        m_daemon.waitForFinished();
+        m_bus.stop();
     }
 
     [[nodiscard]] GSettingsValue::Source settings() const { return {m_dir.path(), false}; }
@@ -98,7 +92,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QProcess m_daemon;
+    test::PrivateSessionBus m_bus;
     QString m_address;
 };
 

@@ -2,19 +2,14 @@
 // is no microphone) and the microphone "vmic".
 
 #include "Platform/Pulse/PulseAudioSources.h"
+#include "support/SilentServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QTemporaryDir>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <thread>
@@ -74,37 +69,8 @@ TEST(PulseAudioSources, noServerIsAnErrorNotAnEmptyList) {
     EXPECT_EQ(id.error(), PulseError::serverUnavailable);
 }
 
-// A server that takes the connection into its queue and never says a word.
-class SilentServer {
-public:
-    SilentServer() {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = m_dir.filePath(QStringLiteral("silent.sock")).toLocal8Bit();
-        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-        m_ok = m_fd >= 0 &&
-               ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-               ::listen(m_fd, 16) == 0;
-        m_address = "unix:" + path.toStdString();
-    }
-    ~SilentServer() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    [[nodiscard]] bool ok() const { return m_ok; }
-    [[nodiscard]] const char* address() const { return m_address.c_str(); }
-
-private:
-    QTemporaryDir m_dir;
-    int m_fd = -1;
-    bool m_ok = false;
-    std::string m_address;
-};
-
 TEST(PulseAudioSources, aServerThatNeverAnswersIsUnavailableAfterABoundedWait) {
-    SilentServer silent;
+    test::SilentServer silent;
     ASSERT_TRUE(silent.ok());
     const ScopedEnvironment server("PULSE_SERVER", silent.address());
     struct Asked {

@@ -1,7 +1,7 @@
 #include "Platform/Storage/FolderKeyValueStore.h"
 #include "Platform/Storage/SafeFiles.h"
 
-#include "StorageTestSupport.h"
+#include "support/EventLoopWait.h"
 #include "support/NamedCase.h"
 #include "support/TestEnvironment.h"
 

@@ -5,7 +5,7 @@
 #include "Platform/Storage/FolderKeyValueStore.h"
 #include "Platform/Storage/SafeFiles.h"
 
-#include "StorageTestSupport.h"
+#include "support/EventLoopWait.h"
 #include "support/NamedCase.h"
 #include "support/TestEnvironment.h"
 
@@ -73,7 +73,7 @@ public:
             [&] { return m_watcher->readAllStandardError().contains("watching"); }, 10'000));
     }
 
-    // Waits up to 2 s for the watcher to print the line.
+    // Waits for the watcher to print the line.
     bool watcherPrints(const QString& line) {
         return waitUntil([&] {
             m_seen += QString::fromUtf8(m_watcher->readAllStandardOutput());

@@ -5,12 +5,13 @@
 #include <QObject>
 
 #include <deque>
+#include <functional>
 
 namespace vimble {
 
-// The feed for tests: answers with the queued results in order (unreachable when none is left),
-// and while held, keeps each fetch waiting until release().
-class FakeUpdateFeed final : public QObject, public UpdateFeed {
+// The version feed for tests: answers with the queued results in order, then with `document`
+// (unreachable while it is empty); while held, keeps each fetch waiting until release().
+class FakeVersionFeed final : public QObject, public UpdateFeed {
     Q_OBJECT
 public:
     void push(UpdateResult<QByteArray> result) { m_results.push_back(std::move(result)); }
@@ -23,6 +24,11 @@ public:
     [[nodiscard]] int fetchCount() const { return m_fetchCount; }
 
     [[nodiscard]] QCoro::Task<UpdateResult<QByteArray>> fetch() override;
+
+    // The answer once the queue is empty, as often as asked.
+    QByteArray document;
+    // Told of every fetch as it starts, for tests that log the order across services.
+    std::function<void()> onFetch;
 
 signals:
     void released();
