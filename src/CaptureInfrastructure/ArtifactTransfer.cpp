@@ -15,12 +15,11 @@ namespace {
 
 std::optional<ArtifactTransferError> validateMovie(const QByteArray& path) {
     // No-follow and non-blocking: the item may have been swapped since it was looked at.
-    const files::UniqueFd fd(
-        ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.isValid()) {
+    const auto fd = files::openAt(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (!fd) {
         return ArtifactTransferError::unreadableFile;
     }
-    const auto head = files::readUpTo(fd.get(), 32);
+    const auto head = files::readUpTo(fd.value().get(), 32);
     if (!head || head.value().size() < 12 || head.value().sliced(4, 4) != "ftyp") {
         return ArtifactTransferError::contentTypeMismatch;
     }

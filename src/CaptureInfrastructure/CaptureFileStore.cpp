@@ -25,16 +25,18 @@ namespace {
 
 constexpr int maxAttempts = 10'000;
 
-QByteArray native(const QString& name) {
-    return files::encodedPath(name);
+using files::encodedPath;
+
+// Logs a failed removal of a temporary or marker; the sweep takes what stays.
+void reportLeftOver(const char* what, const Result<void, std::error_code>& removed) {
+    if (!removed && removed.error() != std::errc::no_such_file_or_directory) {
+        qCWarning(lcCaptureFiles) << what << QString::fromStdString(removed.error().message());
+    }
 }
 
-// Removes a name whose removal may race or fail harmlessly; the sweep takes what stays.
+// Removes a name whose removal may race or fail harmlessly.
 void unlinkQuietly(int dirFd, const QByteArray& name) {
-    if (::unlinkat(dirFd, name.constData(), 0) != 0 && errno != ENOENT) {
-        qCWarning(lcCaptureFiles) << "Could not remove a store file:"
-                                  << QString::fromLocal8Bit(std::strerror(errno));
-    }
+    reportLeftOver("Could not remove a store file:", files::removeAt(dirFd, name));
 }
 
 QString upperUuid() {
@@ -56,13 +58,13 @@ CaptureStoreResult<files::UniqueFd> openStoreFolder(const QString& path) {
         return FileSystemError{made.error().value()};
     }
     struct stat info {};
-    if (::stat(native(path).constData(), &info) != 0) {
+    if (::stat(encodedPath(path).constData(), &info) != 0) {
         return FileSystemError{errno};
     }
     if (!S_ISDIR(info.st_mode)) {
         return CaptureFileStoreError::invalidFolder;
     }
-    files::UniqueFd fd = files::openFolder(native(path));
+    files::UniqueFd fd = files::openFolder(encodedPath(path));
     if (!fd.isValid()) {
         return FileSystemError{errno};
     }
@@ -71,7 +73,7 @@ CaptureStoreResult<files::UniqueFd> openStoreFolder(const QString& path) {
 
 bool existsAt(int dirFd, const QString& name) {
     struct stat info {};
-    return ::fstatat(dirFd, native(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(dirFd, encodedPath(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // Exclusive 0600 file filled with bytes and synced.
@@ -94,11 +96,11 @@ std::optional<CaptureStoreError> writeExclusive(int dirFd, const QByteArray& nam
 // Reading back what was just written costs little beside decoding a whole image again, and
 // proves the file holds every byte the encoder made.
 bool holdsExactly(int dirFd, const QByteArray& name, const QByteArray& expected) {
-    const files::UniqueFd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.isValid()) {
+    const auto fd = files::openAt(dirFd, name, O_RDONLY | O_NOFOLLOW);
+    if (!fd) {
         return false;
     }
-    const auto read = files::readUpTo(fd.get(), expected.size() + 1);
+    const auto read = files::readUpTo(fd.value().get(), expected.size() + 1);
     return read && read.value() == expected;
 }
 
@@ -199,7 +201,7 @@ CaptureFileStore::reserveLocked(const ArtifactContentType& contentType, double p
         const QString& fileName = name.value();
         const QString base = baseName(fileName);
         const QByteArray marker =
-            '.' + native(base) + CaptureFileNames::reservationSuffix.toByteArray();
+            '.' + encodedPath(base) + CaptureFileNames::reservationSuffix.toByteArray();
         files::UniqueFd fd = files::createExclusive(dirFd, marker);
         if (!fd.isValid()) {
             if (errno == EEXIST) {
@@ -244,12 +246,12 @@ void CaptureFileStore::cancelReservation(const CaptureReservation& reservation) 
 
 void CaptureFileStore::cancelLocked(const CaptureReservation& reservation) {
     const auto outstanding = m_outstanding.constFind(reservation.artifact.id().rawValue);
-    const QByteArray marker = native(reservation.marker.fileName());
+    const QByteArray marker = encodedPath(reservation.marker.fileName());
     if (outstanding == m_outstanding.cend() || *outstanding != marker) {
         return;
     }
     m_outstanding.erase(outstanding);
-    ::unlink(native(reservation.marker.toLocalFile()).constData());
+    (void)files::removeAt(AT_FDCWD, encodedPath(reservation.marker.toLocalFile()));
     if (!m_naming.isTimestamp() && m_counter == reservation.previousCounter + 1) {
         m_counter = reservation.previousCounter;
     }
@@ -267,7 +269,7 @@ CaptureFileStore::publish(const CaptureReservation& reservation, const CaptureWr
             return written.error();
         }
         m_outstanding.remove(current.artifact.id().rawValue);
-        ::unlink(native(current.marker.toLocalFile()).constData());
+        (void)files::removeAt(AT_FDCWD, encodedPath(current.marker.toLocalFile()));
         if (written.value()) {
             return *written.value();
         }
@@ -281,7 +283,8 @@ CaptureFileStore::publish(const CaptureReservation& reservation, const CaptureWr
                                                      next.artifact.contentType(), 0,
                                                      next.artifact.pixelScale()),
                                      next.marker, next.previousCounter};
-        m_outstanding.insert(current.artifact.id().rawValue, native(current.marker.fileName()));
+        m_outstanding.insert(current.artifact.id().rawValue,
+                             encodedPath(current.marker.fileName()));
     }
 }
 
@@ -295,7 +298,7 @@ CaptureFileStore::writeAndRename(const CaptureReservation& reservation, const Ca
     const int dirFd = folder.value().get();
     const QString name = QString::fromLatin1(CaptureFileNames::capturePrefix) + upperUuid() +
                          QLatin1Char('.') + reservation.artifact.contentType().fileExtension();
-    const TemporaryFile temporary{dirFd, native(name), m_folderPath + QLatin1Char('/') + name};
+    const TemporaryFile temporary{dirFd, encodedPath(name), m_folderPath + QLatin1Char('/') + name};
     // The temporary goes on every way out; after a rename nothing is left under its name.
     const auto outcome = [&]() -> CaptureStoreResult<std::optional<CaptureArtifact>> {
         if (auto error = writer(temporary)) {
@@ -313,7 +316,7 @@ CaptureFileStore::writeAndRename(const CaptureReservation& reservation, const Ca
             return *invalid;
         }
         const std::error_code error = files::renameExclusive(
-            dirFd, temporary.name, dirFd, native(reservation.artifact.fileName()));
+            dirFd, temporary.name, dirFd, encodedPath(reservation.artifact.fileName()));
         if (error == std::errc::file_exists) {
             return std::optional<CaptureArtifact>();
         }
@@ -323,10 +326,7 @@ CaptureFileStore::writeAndRename(const CaptureReservation& reservation, const Ca
         files::syncDescriptor(dirFd);
         return std::optional<CaptureArtifact>(reservation.artifact);
     }();
-    if (::unlinkat(dirFd, temporary.name.constData(), 0) != 0 && errno != ENOENT) {
-        qCWarning(lcCaptureFiles) << "Temporary left for the sweep:"
-                                  << QString::fromLocal8Bit(std::strerror(errno));
-    }
+    reportLeftOver("Temporary left for the sweep:", files::removeAt(dirFd, temporary.name));
     return outcome;
 }
 
@@ -339,11 +339,11 @@ CaptureWriter CaptureFileStore::writeDataExclusively(QByteArray bytes) {
 CaptureWriter CaptureFileStore::copyFileExclusively(QString sourcePath) {
     return [sourcePath = std::move(sourcePath)](
                const TemporaryFile& file) -> std::optional<CaptureStoreError> {
-        files::UniqueFd source(
-            ::open(native(sourcePath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!source.isValid()) {
+        auto opened = files::openAt(AT_FDCWD, encodedPath(sourcePath), O_RDONLY | O_NOFOLLOW);
+        if (!opened) {
             return ArtifactTransferError::unreadableFile;
         }
+        const files::UniqueFd source = std::move(opened).value();
         files::UniqueFd destination = files::createExclusive(file.folderFd, file.name);
         if (!destination.isValid()) {
             return CaptureFileStoreError::publicationFailed;
@@ -423,15 +423,15 @@ QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::saveRecording
         auto check = [movie, isPlayable = m_isPlayable]() -> std::optional<CaptureStoreError> {
             const QString name = QStringLiteral("vb-video-") + upperUuid() + QStringLiteral(".mp4");
             const QString folder = QDir::tempPath();
-            files::UniqueFd dirFd = files::openFolder(native(folder));
+            files::UniqueFd dirFd = files::openFolder(encodedPath(folder));
             if (!dirFd.isValid()) {
                 return CaptureFileStoreError::publicationFailed;
             }
-            auto error = writeExclusive(dirFd.get(), native(name), movie);
+            auto error = writeExclusive(dirFd.get(), encodedPath(name), movie);
             if (!error && !(isPlayable && isPlayable(folder + QLatin1Char('/') + name))) {
                 error = ArtifactTransferError::contentTypeMismatch;
             }
-            unlinkQuietly(dirFd.get(), native(name));
+            unlinkQuietly(dirFd.get(), encodedPath(name));
             return error;
         };
         if (auto error = co_await runInPool(std::move(check))) {
@@ -486,11 +486,11 @@ QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::moveRecording
 
 CaptureStoreResult<CaptureArtifact> CaptureFileStore::moveLocked(const QString& sourcePath) {
     const QFileInfo source(sourcePath);
-    files::UniqueFd sourceFolder = files::openFolder(native(source.path()));
+    files::UniqueFd sourceFolder = files::openFolder(encodedPath(source.path()));
     if (!sourceFolder.isValid()) {
         return FileSystemError{errno};
     }
-    const QByteArray sourceName = native(source.fileName());
+    const QByteArray sourceName = encodedPath(source.fileName());
     struct stat info {};
     if (::fstatat(sourceFolder.get(), sourceName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return FileSystemError{errno};
@@ -511,7 +511,7 @@ CaptureStoreResult<CaptureArtifact> CaptureFileStore::moveLocked(const QString& 
         }
         const int dirFd = folder.value().get();
         const std::error_code error = files::renameExclusive(
-            sourceFolder.get(), sourceName, dirFd, native(reservation.artifact.fileName()));
+            sourceFolder.get(), sourceName, dirFd, encodedPath(reservation.artifact.fileName()));
         if (error == std::errc::cross_device_link) {
             auto copied = publish(reservation, copyFileExclusively(sourcePath));
             if (copied) {
@@ -529,7 +529,7 @@ CaptureStoreResult<CaptureArtifact> CaptureFileStore::moveLocked(const QString& 
             return FileSystemError{error.value()};
         }
         m_outstanding.remove(reservation.artifact.id().rawValue);
-        ::unlinkat(dirFd, native(reservation.marker.fileName()).constData(), 0);
+        (void)files::removeAt(dirFd, encodedPath(reservation.marker.fileName()));
         files::syncDescriptor(dirFd);
         return reservation.artifact;
     }
@@ -582,14 +582,14 @@ CaptureFileStore::replaceContents(const CaptureArtifact& artifact, const Capture
     if (auto error = checkReplaceable(artifact, false)) {
         return *error;
     }
-    files::UniqueFd folder = files::openFolder(native(m_folderPath));
+    files::UniqueFd folder = files::openFolder(encodedPath(m_folderPath));
     if (!folder.isValid()) {
         return FileSystemError{errno};
     }
     const int dirFd = folder.get();
     const QString name = QString::fromLatin1(CaptureFileNames::editPrefix) + upperUuid() +
                          QLatin1Char('.') + artifact.contentType().fileExtension();
-    const TemporaryFile temporary{dirFd, native(name), m_folderPath + QLatin1Char('/') + name};
+    const TemporaryFile temporary{dirFd, encodedPath(name), m_folderPath + QLatin1Char('/') + name};
     const auto outcome = [&]() -> CaptureStoreResult<CaptureArtifact> {
         if (auto error = writer(temporary)) {
             return *error;
@@ -599,18 +599,14 @@ CaptureFileStore::replaceContents(const CaptureArtifact& artifact, const Capture
             return *invalid;
         }
         // The one rename that replaces: an edit of its own capture.
-        if (::renameat(dirFd, temporary.name.constData(), dirFd,
-                       native(artifact.fileName()).constData()) != 0) {
+        if (!files::renameAt(dirFd, temporary.name, dirFd, encodedPath(artifact.fileName()))) {
             return CaptureFileStoreError::publicationFailed;
         }
         files::syncDescriptor(dirFd);
         return CaptureArtifact(artifact.id(), artifact.url(), artifact.contentType(),
                                artifact.revision() + 1, artifact.pixelScale());
     }();
-    if (::unlinkat(dirFd, temporary.name.constData(), 0) != 0 && errno != ENOENT) {
-        qCWarning(lcCaptureFiles) << "Temporary left for the sweep:"
-                                  << QString::fromLocal8Bit(std::strerror(errno));
-    }
+    reportLeftOver("Temporary left for the sweep:", files::removeAt(dirFd, temporary.name));
     return outcome;
 }
 

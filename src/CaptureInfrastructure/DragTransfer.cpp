@@ -23,11 +23,8 @@ namespace {
 using files::encodedPath;
 using files::UniqueFd;
 
-constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-
 bool writeOwnerMarker(const QString& directory) {
-    const UniqueFd folder(::open(encodedPath(directory).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd folder = files::openFolderAt(AT_FDCWD, encodedPath(directory));
     if (!folder.isValid()) {
         return false;
     }
@@ -61,11 +58,12 @@ Result<std::shared_ptr<TransferSnapshot>, ArtifactTransferError>
 TransferSnapshot::create(const CaptureArtifact& artifact, bool clone,
                          const std::optional<QString>& folder, Cleanup cleanup) {
     const QString sourcePath = artifact.url().toLocalFile();
-    UniqueFd source(::open(encodedPath(sourcePath).constData(),
-                           O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!source.isValid()) {
+    auto opened =
+        files::openAt(AT_FDCWD, encodedPath(sourcePath), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (!opened) {
         return ArtifactTransferError::unreadableFile;
     }
+    UniqueFd source = std::move(opened).value();
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString base = folder ? *folder : QDir::tempPath();
     const QString name = QString::fromLatin1(folder ? CaptureFileNames::dragFolderPrefix
@@ -76,7 +74,7 @@ TransferSnapshot::create(const CaptureArtifact& artifact, bool clone,
     const CaptureArtifact copy(artifact.id(), QUrl::fromLocalFile(copyPath), artifact.contentType(),
                                artifact.revision(), artifact.pixelScale());
 
-    if (::mkdir(encodedPath(directory).constData(), 0700) != 0) {
+    if (!files::createFolderAt(AT_FDCWD, encodedPath(directory), 0700)) {
         return ArtifactTransferError::snapshotFailed;
     }
     const auto failAfterFolder = [&] {
@@ -88,7 +86,7 @@ TransferSnapshot::create(const CaptureArtifact& artifact, bool clone,
     }
     bool prepared = false;
     if (clone) {
-        UniqueFd target(::open(encodedPath(copyPath).constData(), createFlags, 0600));
+        UniqueFd target = files::createExclusive(AT_FDCWD, encodedPath(copyPath));
         if (!target.isValid()) {
             return failAfterFolder();
         }
@@ -101,7 +99,7 @@ TransferSnapshot::create(const CaptureArtifact& artifact, bool clone,
             // Without cloning the bytes are copied later into a fresh exclusive file; the empty
             // one must not stay in its way.
             target.close();
-            ::unlink(encodedPath(copyPath).constData());
+            (void)files::removeAt(AT_FDCWD, encodedPath(copyPath));
         }
     }
     auto snapshot = std::shared_ptr<TransferSnapshot>(
@@ -120,13 +118,13 @@ Result<void, TransferFailure> TransferSnapshot::prepare(const CancellationToken&
 
 Result<void, TransferFailure> TransferSnapshot::copyLocked(const CancellationToken& token) {
     const QByteArray copyPath = encodedPath(m_artifact.url().toLocalFile());
-    UniqueFd target(::open(copyPath.constData(), createFlags, 0600));
+    UniqueFd target = files::createExclusive(AT_FDCWD, copyPath);
     if (!target.isValid()) {
         return ArtifactTransferError::snapshotFailed;
     }
     const auto fail = [&](TransferFailure failed) -> Result<void, TransferFailure> {
         target.close();
-        ::unlink(copyPath.constData());
+        (void)files::removeAt(AT_FDCWD, copyPath);
         return failure(failed);
     };
     if (::lseek(m_source.get(), 0, SEEK_SET) != 0) {
@@ -148,7 +146,7 @@ Result<void, TransferFailure> TransferSnapshot::copyLocked(const CancellationTok
         }
     }
     if (files::syncDescriptor(target.get()) || target.close() != 0) {
-        ::unlink(copyPath.constData());
+        (void)files::removeAt(AT_FDCWD, copyPath);
         return ArtifactTransferError::snapshotFailed;
     }
     m_prepared = true;

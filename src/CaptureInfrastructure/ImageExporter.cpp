@@ -284,25 +284,22 @@ ImageExportResult<QByteArray> readFile(const QUrl& fileUrl) {
         return ImageExportError::unreadableFile;
     }
     const QByteArray path = files::encodedPath(fileUrl.toLocalFile());
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    const auto opened = files::openAt(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (!opened) {
         return ImageExportError::unreadableFile;
     }
-    const auto result = [&]() -> ImageExportResult<QByteArray> {
-        struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 1 ||
-            status.st_size > maxFileBytes) {
-            return ImageExportError::unreadableFile;
-        }
-        // The file may grow after fstat: the read stops at the limit all the same.
-        auto bytes = files::readAll(fd, maxFileBytes);
-        if (!bytes || bytes.value().isEmpty()) {
-            return ImageExportError::unreadableFile;
-        }
-        return std::move(bytes).value();
-    }();
-    ::close(fd);
-    return result;
+    const int fd = opened.value().get();
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 1 ||
+        status.st_size > maxFileBytes) {
+        return ImageExportError::unreadableFile;
+    }
+    // The file may grow after fstat: the read stops at the limit all the same.
+    auto bytes = files::readAll(fd, maxFileBytes);
+    if (!bytes || bytes.value().isEmpty()) {
+        return ImageExportError::unreadableFile;
+    }
+    return std::move(bytes).value();
 }
 
 ImageExportResult<QImage> decode(const QByteArray& bytes, ImageFormat format,

@@ -36,9 +36,9 @@ bool holdsExactly(int fd, const struct stat& info, const QByteArray& expected) {
     return held && held.value() == expected;
 }
 
-files::UniqueFd openNoFollow(int folderFd, const char* name) {
-    return files::UniqueFd(
-        ::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+files::UniqueFd openNoFollow(int folderFd, const QByteArray& name) {
+    auto fd = files::openAt(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    return fd ? std::move(fd).value() : files::UniqueFd();
 }
 
 bool isTemporaryName(QByteArrayView name) {
@@ -65,7 +65,7 @@ const QByteArray& transientExportMarkerContents() {
 }
 
 bool isStaleReservationMarker(int folderFd, const QByteArray& name, qint64 cutoffSeconds) {
-    const files::UniqueFd fd = openNoFollow(folderFd, name.constData());
+    const files::UniqueFd fd = openNoFollow(folderFd, name);
     struct stat info {};
     if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !ownRegularFile(info) ||
         info.st_mtim.tv_sec >= cutoffSeconds) {
@@ -84,13 +84,12 @@ bool isStaleDragFolder(int folderFd, const QByteArray& name, qint64 cutoffSecond
         info.st_mtim.tv_sec >= cutoffSeconds) {
         return false;
     }
-    const files::UniqueFd folder(
-        ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const files::UniqueFd folder = files::openFolderAt(folderFd, name);
     if (!folder.isValid()) {
         return false;
     }
     const files::UniqueFd owner =
-        openNoFollow(folder.get(), CaptureFileNames::ownerMarkerName.data());
+        openNoFollow(folder.get(), CaptureFileNames::ownerMarkerName.toByteArray());
     struct stat ownerInfo {};
     if (!owner.isValid() || ::fstat(owner.get(), &ownerInfo) != 0 || !ownRegularFile(ownerInfo)) {
         return false;
@@ -99,7 +98,7 @@ bool isStaleDragFolder(int folderFd, const QByteArray& name, qint64 cutoffSecond
 }
 
 bool isStaleTemporary(int folderFd, const QByteArray& name, qint64 cutoffSeconds) {
-    const files::UniqueFd fd = openNoFollow(folderFd, name.constData());
+    const files::UniqueFd fd = openNoFollow(folderFd, name);
     struct stat info {};
     return fd.isValid() && ::fstat(fd.get(), &info) == 0 && ownRegularFile(info) &&
            info.st_mtim.tv_sec < cutoffSeconds;
@@ -136,7 +135,7 @@ QStringList sweepStaleFiles(const QUrl& folder, const QDateTime& now,
         if (name.startsWith('.') && name.endsWith(CaptureFileNames::reservationSuffix)) {
             if (isStaleReservationMarker(dirFd, name, t - markerAgeSeconds) &&
                 !token.isCancelled()) {
-                isRemoved = ::unlinkat(dirFd, name.constData(), 0) == 0;
+                isRemoved = files::removeAt(dirFd, name).hasValue();
             }
         } else if (name.startsWith(dragPrefix) &&
                    isUuid(QByteArrayView(name).sliced(dragPrefix.size()))) {
@@ -148,7 +147,7 @@ QStringList sweepStaleFiles(const QUrl& folder, const QDateTime& now,
         } else if (isTemporaryName(name)) {
             // Crash leftovers of a write or an edit: full-size, so they go after a day too.
             if (isStaleTemporary(dirFd, name, t - dragFolderAgeSeconds) && !token.isCancelled()) {
-                isRemoved = ::unlinkat(dirFd, name.constData(), 0) == 0;
+                isRemoved = files::removeAt(dirFd, name).hasValue();
             }
         }
         if (isRemoved) {

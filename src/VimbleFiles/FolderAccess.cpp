@@ -21,7 +21,7 @@ FolderAccess::fromBookmark(const QByteArray& bookmark) {
     }
     const auto& record = std::get<ResolvedBookmark>(resolved);
     // Starting access: the folder must be a directory this process may write into.
-    files::UniqueFd folder = files::openFolder(record.path.toUtf8());
+    files::UniqueFd folder = files::openFolder(files::encodedPath(record.path));
     struct stat info {};
     if (!folder.isValid() || ::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         ::faccessat(folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
@@ -36,8 +36,8 @@ FolderAccess::fromBookmark(const QByteArray& bookmark) {
 }
 
 std::shared_ptr<FolderAccess> FolderAccess::forFolder(const QUrl& folder) {
-    return std::make_shared<FolderAccess>(folder, false,
-                                          files::openFolder(folder.toLocalFile().toUtf8()));
+    return std::make_shared<FolderAccess>(
+        folder, false, files::openFolder(files::encodedPath(folder.toLocalFile())));
 }
 
 } // namespace vimble

@@ -1,5 +1,7 @@
 #include "VimbleFiles/FolderBookmark.h"
 
+#include "Platform/Files/PlatformFiles.h"
+
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +20,8 @@ const QString inodeKey = QStringLiteral("inode");
 std::variant<QByteArray, BookmarkError> make(const QString& path) {
     const QString clean = QDir::cleanPath(path);
     struct stat info {};
-    if (!clean.startsWith(QLatin1Char('/')) || ::stat(clean.toUtf8().constData(), &info) != 0) {
+    if (!clean.startsWith(QLatin1Char('/')) ||
+        ::stat(files::encodedPath(clean).constData(), &info) != 0) {
         return BookmarkError::notFound;
     }
     // Integers as text: JSON numbers would lose 64-bit inodes.
@@ -40,7 +43,7 @@ std::variant<ResolvedBookmark, BookmarkError> resolve(const QByteArray& data) {
         return BookmarkError::malformed;
     }
     struct stat info {};
-    if (::stat(path.toUtf8().constData(), &info) != 0) {
+    if (::stat(files::encodedPath(path).constData(), &info) != 0) {
         return BookmarkError::notFound;
     }
     if (quint64(info.st_dev) != device || quint64(info.st_ino) != inode) {

@@ -14,7 +14,8 @@ namespace {
 
 bool isDirectory(const QUrl& url) {
     struct stat info {};
-    return ::stat(url.toLocalFile().toUtf8().constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(files::encodedPath(url.toLocalFile()).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
 }
 
 QString cleanPath(const QUrl& url) {
@@ -160,7 +161,7 @@ std::shared_ptr<FolderAccess> SaveLocation::currentAccess() const {
         return access != nullptr ? std::move(*access) : nullptr;
     }
     struct stat info {};
-    if (::lstat(cleanPath(m_defaultURL).toUtf8().constData(), &info) != 0) {
+    if (::lstat(files::encodedPath(cleanPath(m_defaultURL)).constData(), &info) != 0) {
         return nullptr;
     }
     return FolderAccess::forFolder(m_defaultURL);

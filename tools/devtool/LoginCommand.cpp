@@ -3,9 +3,8 @@
 #include "DevCommand.h"
 
 #include "OrlinUI/LoginItem.h"
+#include "Platform/Files/PlatformFiles.h"
 #include "Platform/Login/AutostartLoginItems.h"
-
-#include <QFile>
 
 namespace vimble::devtool {
 namespace {
@@ -23,7 +22,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     AutostartLoginItems::Setup setup = AutostartLoginItems::defaultSetup();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--exec") && i + 1 < args.size()) {
-            setup.program = QFile::encodeName(args[++i]);
+            setup.program = files::encodedPath(args[++i]);
         } else {
             return usage();
         }

@@ -8,7 +8,7 @@
 
 #include "Platform/Desktop/GSettingsValue.h"
 
-#include <QFile>
+#include "Platform/Files/PlatformFiles.h"
 
 namespace vimble {
 
@@ -41,7 +41,7 @@ GSettingsSchema* lookUp(const GSettingsValue::Source& source, const QByteArray& 
         }
     } else {
         schemas = g_settings_schema_source_new_from_directory(
-            QFile::encodeName(source.schemaDirectory).constData(), nullptr, FALSE, nullptr);
+            files::encodedPath(source.schemaDirectory).constData(), nullptr, FALSE, nullptr);
     }
     if (schemas == nullptr) {
         return nullptr;

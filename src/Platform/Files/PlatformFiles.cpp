@@ -51,6 +51,37 @@ std::error_code lastError() {
 
 } // namespace
 
+Result<UniqueFd, std::error_code> openAt(int dirFd, const QByteArray& name, int flags,
+                                         mode_t mode) {
+    UniqueFd fd(::openat(dirFd, name.constData(), flags | O_CLOEXEC, mode));
+    if (!fd.isValid()) {
+        return failure(lastError());
+    }
+    return fd;
+}
+
+Result<void, std::error_code> removeAt(int dirFd, const QByteArray& name) {
+    if (::unlinkat(dirFd, name.constData(), 0) != 0) {
+        return failure(lastError());
+    }
+    return {};
+}
+
+Result<void, std::error_code> renameAt(int fromDirFd, const QByteArray& from, int toDirFd,
+                                       const QByteArray& to) {
+    if (::renameat(fromDirFd, from.constData(), toDirFd, to.constData()) != 0) {
+        return failure(lastError());
+    }
+    return {};
+}
+
+Result<void, std::error_code> createFolderAt(int parentFd, const QByteArray& name, mode_t mode) {
+    if (::mkdirat(parentFd, name.constData(), mode) != 0) {
+        return failure(lastError());
+    }
+    return {};
+}
+
 std::error_code writeAll(int fd, const char* data, qint64 size) {
     qint64 done = 0;
     while (done < size) {

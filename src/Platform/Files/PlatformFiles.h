@@ -42,6 +42,23 @@ private:
 // already at the name, a link included.
 [[nodiscard]] UniqueFd createExclusive(int dirFd, const QByteArray& name, mode_t mode = 0600);
 
+// openat(flags | O_CLOEXEC): no descriptor of ours is left open in a program started later. The
+// error (errno is left as the call set it) when nothing was opened.
+[[nodiscard]] Result<UniqueFd, std::error_code> openAt(int dirFd, const QByteArray& name, int flags,
+                                                       mode_t mode = 0);
+
+// unlinkat: removes the name, a link as a link. ENOENT is an error like any other; a removal that
+// may race checks for it.
+[[nodiscard]] Result<void, std::error_code> removeAt(int dirFd, const QByteArray& name);
+
+// renameat: moves from to to, replacing what is at to. renameExclusive where nothing may be.
+[[nodiscard]] Result<void, std::error_code> renameAt(int fromDirFd, const QByteArray& from,
+                                                     int toDirFd, const QByteArray& to);
+
+// mkdirat: a new folder at the name; EEXIST when anything is already there, a link included.
+[[nodiscard]] Result<void, std::error_code> createFolderAt(int parentFd, const QByteArray& name,
+                                                           mode_t mode = 0700);
+
 // Writes every byte, retrying short and interrupted writes; none or the error that stopped it.
 [[nodiscard]] std::error_code writeAll(int fd, const char* data, qint64 size);
 [[nodiscard]] inline std::error_code writeAll(int fd, const QByteArray& bytes) {

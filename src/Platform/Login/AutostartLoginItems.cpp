@@ -22,7 +22,7 @@ QString systemReason(const char* what, int error) {
 // The path as the entry's text, when it converts back to the same bytes.
 std::optional<QString> programText(const QByteArray& program) {
     const QString text = QFile::decodeName(program);
-    if (QFile::encodeName(text) != program) {
+    if (files::encodedPath(text) != program) {
         return std::nullopt;
     }
     return text;

@@ -12,8 +12,6 @@ extern "C" {
 #include "Platform/Files/PlatformFiles.h"
 #include "Platform/Log/Log.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -524,12 +522,12 @@ QCoro::Task<AssemblyResult> RecordingAssembler::assemble(QList<QUrl> segments, Q
         if (!url.isLocalFile()) {
             return failedJoin(mediaError(AVERROR(EINVAL)));
         }
-        paths.append(QFile::encodeName(url.toLocalFile()));
+        paths.append(files::encodedPath(url.toLocalFile()));
     }
     if (!output.isLocalFile()) {
         return failedJoin(mediaError(AVERROR(EINVAL)));
     }
-    return assemble(AT_FDCWD, std::move(paths), QFile::encodeName(output.toLocalFile()),
+    return assemble(AT_FDCWD, std::move(paths), files::encodedPath(output.toLocalFile()),
                     std::move(token), clock, executor);
 }
 

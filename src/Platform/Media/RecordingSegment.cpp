@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-#include <QFile>
+#include "Platform/Files/PlatformFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,7 +79,7 @@ void FormatInputCloser::operator()(AVFormatContext* context) const {
 }
 
 Result<FormatInput, MediaError> openMovieFile(const QString& path) {
-    return openMovieFileAt(AT_FDCWD, QFile::encodeName(path));
+    return openMovieFileAt(AT_FDCWD, files::encodedPath(path));
 }
 
 Result<FormatInput, MediaError> openMovieFileAt(int folderFd, const QByteArray& name) {

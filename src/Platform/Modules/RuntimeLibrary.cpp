@@ -1,13 +1,13 @@
 #include "Platform/Modules/RuntimeLibrary.h"
 
-#include <QFile>
+#include "Platform/Files/PlatformFiles.h"
 
 #include <dlfcn.h>
 
 namespace vimble {
 
 Result<RuntimeLibrary, QString> RuntimeLibrary::open(const QString& name) {
-    return open(QFile::encodeName(name));
+    return open(files::encodedPath(name));
 }
 
 Result<RuntimeLibrary, QString> RuntimeLibrary::open(const QByteArray& name) {

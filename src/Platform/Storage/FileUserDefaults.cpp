@@ -14,7 +14,8 @@ constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 class DomainLock {
 public:
     DomainLock(int dirFd, const QString& domain)
-        : m_fd(::openat(dirFd, (QStringLiteral(".") + domain + QStringLiteral(".lock")).toUtf8(),
+        : m_fd(::openat(dirFd,
+                        files::encodedPath(QStringLiteral(".") + domain + QStringLiteral(".lock")),
                         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
         if (m_fd.isValid()) {
             while (::flock(m_fd.get(), LOCK_EX) != 0 && errno == EINTR) {

@@ -114,7 +114,8 @@ void FolderKeyValueStore::createFolderIfMissing() {
     const QString name = folder.mid(slash + 1);
     struct stat existing {};
     if (!parent.isValid() ||
-        ::fstatat(parent.get(), name.toUtf8().constData(), &existing, 0) == 0 || errno != ENOENT) {
+        ::fstatat(parent.get(), files::encodedPath(name).constData(), &existing, 0) == 0 ||
+        errno != ENOENT) {
         return;
     }
     const QString temporary =
@@ -130,14 +131,14 @@ void FolderKeyValueStore::createFolderIfMissing() {
                                         root.get(), QString::fromLatin1(kAccountFile), id.toUtf8());
     }
     int error = !complete ? EIO
-                          : files::renameExclusive(parent.get(), temporary.toUtf8(), parent.get(),
-                                                   name.toUtf8())
+                          : files::renameExclusive(parent.get(), files::encodedPath(temporary),
+                                                   parent.get(), files::encodedPath(name))
                                 .value();
     // Without an exclusive rename, folders cannot take the link fallback; a plain rename still
     // never replaces a folder that holds anything.
     if (complete && error != 0 && error != EEXIST && error != ENOTEMPTY) {
-        error = ::renameat(parent.get(), temporary.toUtf8().constData(), parent.get(),
-                           name.toUtf8().constData()) == 0
+        error = ::renameat(parent.get(), files::encodedPath(temporary).constData(), parent.get(),
+                           files::encodedPath(name).constData()) == 0
                     ? 0
                     : errno;
     }
@@ -228,8 +229,8 @@ void FolderKeyValueStore::watchFolders() {
         // The folder itself may be a link (into a file-sync tool's folder); nothing in it may.
         struct stat info {};
         const bool found = path == m_options.folder
-                               ? ::stat(path.toUtf8().constData(), &info) == 0
-                               : ::lstat(path.toUtf8().constData(), &info) == 0;
+                               ? ::stat(files::encodedPath(path).constData(), &info) == 0
+                               : ::lstat(files::encodedPath(path).constData(), &info) == 0;
         if (found && !S_ISLNK(info.st_mode)) {
             existing.append(path);
         }

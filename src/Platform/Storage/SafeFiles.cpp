@@ -21,7 +21,7 @@ std::function<void()>& beforeRenameHook() {
 }
 
 QByteArray path(const QString& name) {
-    return name.toUtf8();
+    return files::encodedPath(name);
 }
 
 qint64 nanoseconds(const timespec& time) {
