@@ -10,6 +10,7 @@
 #include "Platform/Pulse/MicrophoneRemovals.h"
 #include "Platform/ScreenStream/ScreenStream.h"
 #include "Platform/ScreenStream/ShareableContent.h"
+#include "Platform/Storage/StoredKeys.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "VimblePlatform/MicrophoneAccessProviding.h"
 #include "VimbleRecording/RecordingControlling.h"
@@ -73,7 +74,7 @@ public:
     static constexpr int ownApplicationFetches = 8;
     static constexpr std::chrono::milliseconds ownApplicationPause{100};
     // The kept workspaces' paths (as the file system spells them) until each is dealt with.
-    static inline const QString rememberedFoldersKey = QStringLiteral("recordingRecoveryFolders");
+    static inline const QString rememberedFoldersKey = storedKeys::recordingRecoveryFolders.key();
 
     RecordingMachine machine() const override { return m_machine; }
     ContinuousDuration elapsed() const override { return m_elapsed.get(); }
