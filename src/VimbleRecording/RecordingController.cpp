@@ -1,7 +1,7 @@
 #include "VimbleRecording/RecordingController.h"
 
-#include "Platform/Log/Log.h"
 #include "VimbleCore/RecordingGeometry.h"
+#include "VimbleRecording/RecordingLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -704,7 +704,11 @@ void RecordingController::setRememberedFolders(const std::vector<QByteArray>& pa
 
 void RecordingController::removeWorkspace() {
     if (m_workspace) {
-        (void)files::removeTree(m_workspace->parent->get(), m_workspace->name);
+        if (auto removed = files::removeTree(m_workspace->parent->get(), m_workspace->name);
+            !removed) {
+            qCWarning(lcRecording) << "Recording workspace left behind:"
+                                   << QString::fromStdString(removed.error().message());
+        }
         m_workspace.reset();
     }
 }
