@@ -1,3 +1,3 @@
 #include "CaptureInfrastructure/CaptureFilesLog.h"
 
-VIMBLE_LOG_CATEGORY(lcCaptureFiles, "capturefiles")
+VIMBLE_LOG_CATEGORY(lcCaptureFiles, "captureinfrastructure")

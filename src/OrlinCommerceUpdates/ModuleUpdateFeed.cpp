@@ -1,6 +1,6 @@
 #include "OrlinCommerceUpdates/ModuleUpdateFeed.h"
 
-#include "Platform/Log/Log.h"
+#include "OrlinCommerceUpdates/UpdatesLog.h"
 #include "Platform/Modules/ProgramModule.h"
 
 namespace vimble {

@@ -5,7 +5,7 @@
 #include "OrlinCommerceUpdatesCore/UpdateManifest.h"
 #include "OrlinCommerceUpdatesCore/UpdateOffer.h"
 
-#include "Platform/Log/Log.h"
+#include "OrlinCommerceUpdates/UpdatesLog.h"
 #include "Platform/Storage/UserDefaults.h"
 
 #include <QPointer>

@@ -7,6 +7,7 @@
 
 #include "Platform/Async/ObservableValue.h"
 #include "Platform/Async/TaskHandle.h"
+#include "Platform/Storage/StoredKeys.h"
 
 #include <QObject>
 #include <QUrl>
@@ -20,10 +21,9 @@ namespace vimble {
 class UserDefaults;
 
 // User-defaults keys of the checker.
-inline constexpr char kUpdateLastAnswerKey[] =
-    "OrlinUpdateLastAnswer";                                          // double, seconds since 1970
-inline constexpr char kUpdatePublishedKey[] = "OrlinUpdatePublished"; // version text
-inline constexpr char kUpdateSetAsideKey[] = "OrlinUpdateSetAside";   // version text
+inline constexpr const char* kUpdateLastAnswerKey = storedKeys::updateLastAnswer.name;
+inline constexpr const char* kUpdatePublishedKey = storedKeys::updatePublished.name;
+inline constexpr const char* kUpdateSetAsideKey = storedKeys::updateSetAside.name;
 
 // The application's source of an offered update. When a check is due it fetches the version
 // feed, remembers the answer in the user defaults and offers the published version when it is

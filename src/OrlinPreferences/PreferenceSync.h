@@ -4,6 +4,7 @@
 #include "OrlinPreferences/PreferenceStorage.h"
 #include "OrlinPreferencesCore/PreferencePayload.h"
 #include "OrlinPreferencesCore/PreferenceRecord.h"
+#include "Platform/Storage/StoredKeys.h"
 
 #include <QObject>
 #include <QUuid>
@@ -31,12 +32,11 @@ public:
     using Handler = std::function<void()>;
     using AccountProvider = std::function<PreferenceAccountIdentity()>;
 
-    static inline const QString recordPrefix = QStringLiteral("syncedPreference.v1.");
-    static inline const QString writerKey = QStringLiteral("syncedPreference.writer");
-    static inline const QString accountKey = QStringLiteral("syncedPreference.account");
-    static inline const QString accountTokenKey =
-        QStringLiteral("syncedPreference.archivedAccountToken");
-    static inline const QString accountMarkerKey = QStringLiteral("syncedPreference.accountMarker");
+    static inline const QString recordPrefix = storedKeys::syncRecordPrefix.key();
+    static inline const QString writerKey = storedKeys::syncWriter.key();
+    static inline const QString accountKey = storedKeys::syncAccount.key();
+    static inline const QString accountTokenKey = storedKeys::syncAccountToken.key();
+    static inline const QString accountMarkerKey = storedKeys::syncAccountMarker.key();
 
     // The application's sync: records in `defaults` and in `store`, the account taken from the
     // store's identity token. Both must outlive the sync.

@@ -1,6 +1,6 @@
 #include "OrlinUI/LoginItem.h"
 
-#include "Platform/Log/Log.h"
+#include "OrlinUI/OrlinUILog.h"
 #include "Platform/Login/AutostartLoginItems.h"
 
 namespace vimble {
@@ -29,7 +29,7 @@ void LoginItem::setEnabled(bool on) {
     const Result<void, QString> changed =
         on ? m_service->registerApp() : m_service->unregisterApp();
     if (!changed) {
-        qCCritical(lcLogin).noquote() << "login item change failed:" << changed.error();
+        qCCritical(lcOrlinUI).noquote() << "login item change failed:" << changed.error();
     }
     refresh();
 }

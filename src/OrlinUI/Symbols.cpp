@@ -2,8 +2,8 @@
 
 #include "OrlinUI/Decorative.h"
 #include "OrlinUI/Environment.h"
+#include "OrlinUI/OrlinUILog.h"
 #include "OrlinUI/PlatformColors.h"
-#include "Platform/Log/Log.h"
 
 #include <QDir>
 #include <QFontInfo>
@@ -15,8 +15,6 @@
 
 #include <cmath>
 #include <memory>
-
-VIMBLE_LOG_CATEGORY(lcInterface, "ui")
 
 namespace vimble {
 namespace Symbols {
@@ -34,7 +32,7 @@ QSvgRenderer* rendererFor(const QString& name) {
     if (!exists(name)) {
         if (!reported.contains(name)) {
             reported.insert(name);
-            qCWarning(lcInterface) << "Unknown symbol" << name;
+            qCWarning(lcOrlinUI) << "Unknown symbol" << name;
         }
         return nullptr;
     }

@@ -3,7 +3,7 @@
 #include "Vimble/AppModel.h"
 #include "Vimble/CaptureSessionControl.h"
 
-#include "Platform/Log/Log.h"
+#include "Vimble/AppLog.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Async/OneShot.h"
 #include "Platform/Async/WeakOwner.h"
-#include "Platform/Log/Log.h"
+#include "Vimble/AppLog.h"
 #include "VimbleCapture/AreaSelecting.h"
 #include "VimbleCapture/RecordingSelectionOptions.h"
 #include "VimbleCapture/ScreenCapturing.h"

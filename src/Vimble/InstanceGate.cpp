@@ -3,7 +3,7 @@
 #include "Vimble/LaunchOptions.h"
 
 #include "Platform/DBus/SessionInstance.h"
-#include "Platform/Log/Log.h"
+#include "Vimble/AppLog.h"
 #include "VimbleCore/DevelopmentInstancePolicy.h"
 
 namespace vimble {

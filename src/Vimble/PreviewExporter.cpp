@@ -4,9 +4,9 @@
 #include "OrlinUI/Environment.h"
 #include "OrlinUI/OrlinSnapshot.h"
 #include "OrlinUI/PlatformColors.h"
-#include "Platform/Log/Log.h"
 #include "Platform/Quit/QuitRequest.h"
 #include "Platform/Storage/SafeFiles.h"
+#include "Vimble/AppLog.h"
 
 #include <QApplication>
 #include <QFileInfo>

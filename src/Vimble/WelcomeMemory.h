@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Storage/StoredKeys.h"
+
 #include <QString>
 
 namespace vimble {
@@ -10,7 +12,7 @@ class UserDefaults;
 // with. Written only when the welcome is presented; nothing clears it.
 class WelcomeMemory {
 public:
-    static inline const QString seenKey = QStringLiteral("seenWelcome");
+    static inline const QString seenKey = storedKeys::seenWelcome.key();
 
     explicit WelcomeMemory(UserDefaults& defaults)
         : m_defaults(&defaults) {}

@@ -10,12 +10,12 @@
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Async/TaskHandle.h"
 #include "Platform/DBus/SessionInstance.h"
-#include "Platform/Log/Log.h"
 #include "Platform/Memory/FreedMemory.h"
 #include "Platform/Quit/QuitRequest.h"
 #include "Platform/Quit/TerminationSignals.h"
 #include "Platform/Storage/FileUserDefaults.h"
 #include "Platform/X11/XcbConnection.h"
+#include "Vimble/AppLog.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -2,6 +2,7 @@
 
 #include "CaptureInfrastructure/AnnotationPixelation.h"
 #include "Platform/Async/ObservableValue.h"
+#include "Platform/Storage/StoredKeys.h"
 #include "VimbleCore/AnnotationDocument.h"
 #include "VimbleCore/CaptureArtifact.h"
 
@@ -29,7 +30,7 @@ class UserDefaults;
 class AnnotationEditorModel final : public QObject {
     Q_OBJECT
 public:
-    static inline const QString arrowHeadKey = QStringLiteral("editor.arrowHead");
+    static inline const QString arrowHeadKey = storedKeys::editorArrowHead.key();
 
     // The defaults must outlive the model. Reads the remembered arrow head; writes nothing.
     AnnotationEditorModel(QImage image, CaptureArtifact artifact, UserDefaults& defaults,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Async/ObservableValue.h"
+#include "Platform/Storage/StoredKeys.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "VimbleCore/Result.h"
 #include "VimbleFiles/FolderAccess.h"
@@ -22,7 +23,7 @@ class SaveLocation : public QObject {
     Q_OBJECT
 
 public:
-    static inline const QString bookmarkKey = QStringLiteral("captureFolderBookmark.v1");
+    static inline const QString bookmarkKey = storedKeys::captureFolderBookmark.key();
 
     // "Screenshots" in the desktop's Pictures folder (XDG_PICTURES_DIR in user-dirs.dirs, else
     // "Pictures" in HOME). Nothing is created.

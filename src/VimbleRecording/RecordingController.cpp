@@ -1,7 +1,7 @@
 #include "VimbleRecording/RecordingController.h"
 
-#include "Platform/Log/Log.h"
 #include "VimbleCore/RecordingGeometry.h"
+#include "VimbleRecording/RecordingLog.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Storage/StoredKeys.h"
 #include "VimbleRecording/RecordingControlsPanel.h"
 
 #include <QPointF>
@@ -26,7 +27,7 @@ class UserDefaults;
 // last left it, never taking the keyboard, remembered where it is dragged. Main thread.
 class RecordingControls final : public RecordingControlsPanel {
 public:
-    static constexpr char offsetKey[] = "recordingControlOffset";
+    static constexpr const char* offsetKey = storedKeys::recordingControlOffset.name;
 
     // `defaults` must outlive the controls.
     RecordingControls(RecordingControlling& controller, std::uint32_t displayId,

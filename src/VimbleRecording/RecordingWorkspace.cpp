@@ -1,5 +1,7 @@
 #include "VimbleRecording/RecordingWorkspace.h"
 
+#include "VimbleRecording/RecordingLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -109,7 +111,10 @@ Result<QUrl, std::error_code> RecordingWorkspace::moveOut(const QByteArray& name
 
 void RecordingWorkspace::remove() {
     if (m_held) {
-        (void)files::removeTree(m_held->parent.get(), m_held->name);
+        if (auto removed = files::removeTree(m_held->parent.get(), m_held->name); !removed) {
+            qCWarning(lcRecording) << "Recording workspace left behind:"
+                                   << QString::fromStdString(removed.error().message());
+        }
         m_held.reset();
     }
 }

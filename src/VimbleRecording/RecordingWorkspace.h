@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Files/LockedFolder.h"
+#include "Platform/Storage/StoredKeys.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "VimbleCore/RecordingMachine.h"
 #include "VimbleCore/Result.h"
@@ -26,7 +27,7 @@ namespace vimble {
 class RecordingWorkspace {
 public:
     // The kept folders' paths (as the file system spells them) until each is dealt with.
-    static inline const QString rememberedFoldersKey = QStringLiteral("recordingRecoveryFolders");
+    static inline const QString rememberedFoldersKey = storedKeys::recordingRecoveryFolders.key();
 
     // `defaults` (optional) outlives the workspace; `onKeptChanged` hears each growth of kept().
     RecordingWorkspace(UserDefaults* defaults, std::function<void()> onKeptChanged);

@@ -95,7 +95,7 @@ std::set<QString> ShortcutSettings::cloudKeys() {
 }
 
 QString ShortcutSettings::cloudKey(CaptureAction action) {
-    return QStringLiteral("shortcut.") + rawValue(action);
+    return storedKeys::shortcutSyncPrefix.key() + rawValue(action);
 }
 
 std::set<CaptureAction> ShortcutSettings::allConflicts() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Async/ObservableValue.h"
+#include "Platform/Storage/StoredKeys.h"
 #include "VimbleCore/CaptureAction.h"
 #include "VimbleCore/CaptureShortcutMap.h"
 #include "VimbleShortcuts/ShortcutRegistering.h"
@@ -29,8 +30,8 @@ class UserDefaults;
 class ShortcutSettings final : public QObject {
     Q_OBJECT
 public:
-    static inline const QString bindingsKey = QStringLiteral("captureShortcuts");
-    static inline const QString enabledKey = QStringLiteral("enabled");
+    static inline const QString bindingsKey = storedKeys::captureShortcuts.key();
+    static inline const QString enabledKey = storedKeys::shortcutsEnabled.key();
 
     // `cloud` may be null (sync off); it and `defaults` must outlive the settings.
     ShortcutSettings(UserDefaults& defaults, PreferenceSync* cloud,

@@ -20,7 +20,7 @@ const QString kLink = QStringLiteral("https://orlin.test/downloads/vimble-latest
 QStringList* g_log = nullptr;
 
 void captureLog(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    if (g_log != nullptr && QByteArray(context.category) == "app.orlin.vimble.updates") {
+    if (g_log != nullptr && QByteArray(context.category) == "app.orlin.vimble.commerceupdates") {
         g_log->append(message);
     }
 }
@@ -28,7 +28,8 @@ void captureLog(QtMsgType, const QMessageLogContext& context, const QString& mes
 class UpdateCheckerTest : public testing::Test {
 protected:
     void SetUp() override {
-        QLoggingCategory::setFilterRules(QStringLiteral("app.orlin.vimble.updates.info=true"));
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("app.orlin.vimble.commerceupdates.info=true"));
         g_log = &log;
         previousHandler = qInstallMessageHandler(captureLog);
     }

@@ -1,6 +1,6 @@
 #include "Platform/Desktop/FileManager.h"
 
-#include "Platform/Log/Log.h"
+#include "Platform/Desktop/DesktopLog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -21,7 +21,7 @@ void reveal(const QUrl& file, std::chrono::milliseconds timeout) {
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath());
     const auto openFolder = [folder] {
         if (!QDesktopServices::openUrl(folder)) {
-            qCWarning(lcApp) << "The capture's folder could not be opened";
+            qCWarning(lcDesktop) << "The capture's folder could not be opened";
         }
     };
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -1,6 +1,6 @@
 #include "Platform/Desktop/KeyboardSettings.h"
 
-#include "Platform/Log/Log.h"
+#include "Platform/Desktop/DesktopLog.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,7 +13,7 @@ bool open() {
     const bool started =
         QProcess::startDetached(QString::fromLatin1(settingsAppID), {QStringLiteral("keyboard")});
     if (!started) {
-        qCWarning(lcApp) << "The desktop's keyboard settings could not be opened";
+        qCWarning(lcDesktop) << "The desktop's keyboard settings could not be opened";
     }
     return started;
 }

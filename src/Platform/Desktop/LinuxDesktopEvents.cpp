@@ -1,6 +1,6 @@
 #include "Platform/Desktop/LinuxDesktopEvents.h"
 
-#include "Platform/Log/Log.h"
+#include "Platform/Desktop/DesktopLog.h"
 #include "Platform/X11/XcbConnection.h"
 
 #include <QDBusConnection>
@@ -182,7 +182,7 @@ void LinuxDesktopEvents::startX11() {
 void LinuxDesktopEvents::startLogind() {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        qCInfo(lcApp) << "No system bus: wake and session changes are not followed";
+        qCInfo(lcDesktop) << "No system bus: wake and session changes are not followed";
         return;
     }
     bus.connect(logindService, logindPath, logindManager, QStringLiteral("PrepareForSleep"), this,
@@ -192,7 +192,7 @@ void LinuxDesktopEvents::startLogind() {
     call << static_cast<uint>(::getpid());
     const QDBusMessage reply = bus.call(call, QDBus::Block, logindTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        qCInfo(lcApp) << "No login session: session changes are not followed";
+        qCInfo(lcDesktop) << "No login session: session changes are not followed";
         return;
     }
     m_sessionPath = reply.arguments().constFirst().value<QDBusObjectPath>().path();

@@ -2,10 +2,6 @@
 
 #include <ctime>
 
-VIMBLE_LOG_CATEGORY(lcApp, "app")
-VIMBLE_LOG_CATEGORY(lcLogin, "login")
-VIMBLE_LOG_CATEGORY(lcRecording, "Recording")
-VIMBLE_LOG_CATEGORY(lcUpdates, "updates")
 Q_LOGGING_CATEGORY(lcTiming, VIMBLE_APP_ID ".timing", QtInfoMsg)
 
 namespace vimble {

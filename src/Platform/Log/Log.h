@@ -5,18 +5,13 @@
 
 #include <utility>
 
-// Declares a logging category named "app.orlin.vimble.<name>" in a header...
+// Each module declares its one category, "app.orlin.vimble.<module>", in its <Module>Log.h...
 #define VIMBLE_DECLARE_LOG_CATEGORY(function) Q_DECLARE_LOGGING_CATEGORY(function)
-// ...and defines it in one source file:
+// ...and defines it in the matching source file:
 //   VIMBLE_LOG_CATEGORY(lcShelf, "shelf")
 //   qCWarning(lcShelf) << "Drag failed:" << error << "for" << vimble::logPrivate(url);
 #define VIMBLE_LOG_CATEGORY(function, name) Q_LOGGING_CATEGORY(function, VIMBLE_APP_ID "." name)
 
-// The categories that several modules share.
-VIMBLE_DECLARE_LOG_CATEGORY(lcApp)
-VIMBLE_DECLARE_LOG_CATEGORY(lcLogin)
-VIMBLE_DECLARE_LOG_CATEGORY(lcRecording)
-VIMBLE_DECLARE_LOG_CATEGORY(lcUpdates)
 // Timing marks for the benchmarks; debug only, and off unless QT_LOGGING_RULES turns it on
 // ("app.orlin.vimble.timing.debug=true").
 VIMBLE_DECLARE_LOG_CATEGORY(lcTiming)

@@ -1,6 +1,6 @@
 #include "Platform/Media/LoadedMediaEngine.h"
 
-#include "Platform/Log/Log.h"
+#include "Platform/Media/MediaLog.h"
 #include "Platform/Modules/ProgramModule.h"
 
 #include <cerrno>
@@ -41,7 +41,7 @@ Result<MediaEngine*, QString> LoadedMediaEngine::engine() {
     std::call_once(m_opened, [this] {
         open();
         if (m_engine == nullptr) {
-            qCWarning(lcApp) << "Media unavailable:" << m_error;
+            qCWarning(lcMedia) << "Media unavailable:" << m_error;
         }
     });
     if (m_engine == nullptr) {

@@ -10,7 +10,7 @@ extern "C" {
 
 #include "Platform/Async/ThreadPool.h"
 #include "Platform/Files/PlatformFiles.h"
-#include "Platform/Log/Log.h"
+#include "Platform/Media/MediaLog.h"
 
 #include <cerrno>
 #include <cstring>
@@ -134,7 +134,7 @@ private:
             ::fstatat(m_folderFd, m_name.constData(), &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
             ours.st_dev == atName.st_dev && ours.st_ino == atName.st_ino &&
             ::unlinkat(m_folderFd, m_name.constData(), 0) != 0) {
-            qCWarning(lcRecording) << "Partial movie not removed:" << std::strerror(errno);
+            qCWarning(lcMedia) << "Partial movie not removed:" << std::strerror(errno);
         }
     }
 

@@ -1,7 +1,7 @@
 #include "Platform/Pulse/PulseLibrary.h"
 
-#include "Platform/Log/Log.h"
 #include "Platform/Modules/RuntimeLibrary.h"
+#include "Platform/Pulse/PulseLog.h"
 
 #include <cstdlib>
 
@@ -24,7 +24,7 @@ Result<PulseLibrary, QString> open() {
 
 const PulseLibrary* PulseLibrary::load() {
     return openedOnce<PulseLibrary>(&open, [](const QString& reason) {
-        qCWarning(lcApp).noquote() << "No sound server library:" << reason;
+        qCWarning(lcPulse).noquote() << "No sound server library:" << reason;
     });
 }
 

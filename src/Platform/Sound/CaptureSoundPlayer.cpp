@@ -2,8 +2,8 @@
 
 #include "Platform/Async/WorkerThread.h"
 #include "Platform/Desktop/GSettingsValue.h"
-#include "Platform/Log/Log.h"
 #include "Platform/Modules/RuntimeLibrary.h"
+#include "Platform/Sound/SoundLog.h"
 #include "VimbleCore/CaptureSound.h"
 
 #include <canberra.h>
@@ -49,7 +49,7 @@ Result<Canberra, QString> openCanberra() {
 // Opened once, from whichever thread plays first; none when it cannot be (logged once).
 const Canberra* canberra() {
     return openedOnce<Canberra>(&openCanberra, [](const QString& reason) {
-        qCCritical(lcApp).noquote() << "No sound theme player:" << reason;
+        qCCritical(lcSound).noquote() << "No sound theme player:" << reason;
     });
 }
 
@@ -89,7 +89,7 @@ struct CaptureSoundPlayer::Worker {
             }
             const Canberra* ca = canberra();
             if (ca == nullptr) {
-                qCCritical(lcApp) << "Capture sound file unavailable: no sound theme player";
+                qCCritical(lcSound) << "Capture sound file unavailable: no sound theme player";
                 next->deliver(false);
                 continue;
             }
@@ -99,7 +99,7 @@ struct CaptureSoundPlayer::Worker {
                                              CA_PROP_MEDIA_ROLE, "event", nullptr);
             }
             if (result != CA_SUCCESS) {
-                qCCritical(lcApp) << "Capture sound file unavailable:" << ca->ca_strerror(result);
+                qCCritical(lcSound) << "Capture sound file unavailable:" << ca->ca_strerror(result);
             }
             next->deliver(result == CA_SUCCESS);
         }

@@ -1,5 +1,7 @@
 #include "Platform/Storage/FileUserDefaults.h"
 
+#include "Platform/Storage/StorageLog.h"
+
 #include <QStandardPaths>
 
 #include <sys/file.h>
@@ -166,6 +168,7 @@ void FileUserDefaults::change(const QString& key, const std::optional<StoredValu
     const storage::UniqueFd dir = storage::openDirectoryPath(m_folder, true);
     if (!dir.isValid()) {
         ++m_failedWrites;
+        qCWarning(lcStorage) << "Defaults" << m_domain << "not written: no folder";
         return;
     }
     DomainLock lock(dir.get(), m_domain);
@@ -173,6 +176,7 @@ void FileUserDefaults::change(const QString& key, const std::optional<StoredValu
     const auto file = loadLocked(dir.get());
     if (!file) {
         ++m_failedWrites;
+        qCWarning(lcStorage) << "Defaults" << m_domain << "not written: damaged file kept";
         return;
     }
     const bool undecodedGone = m_undecoded.erase(key) > 0;
@@ -186,6 +190,7 @@ void FileUserDefaults::change(const QString& key, const std::optional<StoredValu
                                            encodeStoredValues(m_values, m_undecoded));
     if (!m_stamp) {
         ++m_failedWrites;
+        qCWarning(lcStorage) << "Defaults" << m_domain << "not written";
     }
 }
 

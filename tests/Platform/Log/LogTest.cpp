@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+VIMBLE_LOG_CATEGORY(lcSample, "sample")
+
 namespace vimble {
 namespace {
 
@@ -39,22 +41,11 @@ protected:
 
 TEST_F(LogTest, PrivateValuesStayOutOfTheLog) {
     const QUrl file = QUrl::fromLocalFile("/home/alice/Screenshots/secret.mp4");
-    qCWarning(lcRecording) << "Recording failed:" << logPrivate(file) << "code" << 5
-                           << logPrivate(QStringLiteral("alice"));
+    qCWarning(lcSample) << "Recording failed:" << logPrivate(file) << "code" << 5
+                        << logPrivate(QStringLiteral("alice"));
 
-    EXPECT_EQ(captured.category, "app.orlin.vimble.Recording");
+    EXPECT_EQ(captured.category, "app.orlin.vimble.sample");
     EXPECT_EQ(captured.message, "Recording failed: <private> code 5 <private>");
-}
-
-TEST_F(LogTest, SharedCategoriesCarryTheAppPrefix) {
-    qCWarning(lcApp) << "a";
-    EXPECT_EQ(captured.category, "app.orlin.vimble.app");
-    qCWarning(lcLogin) << "b";
-    EXPECT_EQ(captured.category, "app.orlin.vimble.login");
-    qCWarning(lcUpdates) << "Update check failed:"
-                         << "timeout";
-    EXPECT_EQ(captured.category, "app.orlin.vimble.updates");
-    EXPECT_EQ(captured.message, "Update check failed: timeout");
 }
 
 TEST_F(LogTest, TimingMarksAreSilentUntilTheRulesAskForThem) {

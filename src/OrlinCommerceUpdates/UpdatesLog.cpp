@@ -1,0 +1,3 @@
+#include "OrlinCommerceUpdates/UpdatesLog.h"
+
+VIMBLE_LOG_CATEGORY(lcUpdates, "commerceupdates")

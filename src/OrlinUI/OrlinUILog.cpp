@@ -1,0 +1,3 @@
+#include "OrlinUI/OrlinUILog.h"
+
+VIMBLE_LOG_CATEGORY(lcOrlinUI, "ui")

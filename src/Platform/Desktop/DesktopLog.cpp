@@ -1,0 +1,3 @@
+#include "Platform/Desktop/DesktopLog.h"
+
+VIMBLE_LOG_CATEGORY(lcDesktop, "platform.desktop")

@@ -1,0 +1,3 @@
+#include "Platform/Media/MediaLog.h"
+
+VIMBLE_LOG_CATEGORY(lcMedia, "platform.media")

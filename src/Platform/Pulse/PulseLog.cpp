@@ -1,0 +1,3 @@
+#include "Platform/Pulse/PulseLog.h"
+
+VIMBLE_LOG_CATEGORY(lcPulse, "platform.pulse")

@@ -1,0 +1,3 @@
+#include "Vimble/AppLog.h"
+
+VIMBLE_LOG_CATEGORY(lcApp, "app")

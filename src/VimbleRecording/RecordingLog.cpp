@@ -1,0 +1,3 @@
+#include "VimbleRecording/RecordingLog.h"
+
+VIMBLE_LOG_CATEGORY(lcRecording, "recording")
