@@ -128,7 +128,7 @@ TEST(ThreadPoolTest, PrivatePoolKeepsItsWorkOnItsOwnThreadsOutsideTheGlobalPool)
             ++finished;
         }));
     }
-    ASSERT_TRUE(test::runEventsUntil([&] { return finished == count; }));
+    ASSERT_TRUE(test::waitUntil([&] { return finished == count; }));
 
     EXPECT_EQ(workThreads.size(), 1u);
     EXPECT_FALSE(workThreads.contains(mainThread));
