@@ -1,7 +1,6 @@
 #include "MenuFixture.h"
 
 #include "Vimble/CaptureShortcutButton.h"
-#include "Vimble/EventLoop.h"
 #include "Vimble/MenuRecordingCard.h"
 #include "Vimble/VimbleApp.h"
 
