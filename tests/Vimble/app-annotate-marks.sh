@@ -12,11 +12,30 @@ fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
 facts=$2 scheme=$3 scale=$4 capture_kind=$5
+devtool=$(dirname "$vimble")/../../tools/vimble-devtool
+pixel() { python3 "$(dirname "$0")/../tools/pngpixel.py" "$@"; }
 
 if ! private_home_possible; then
     echo "skip annotate marks: no mount namespace for a private home"
     exit 0
 fi
+
+geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+}
+display=$("$devtool" x11 screens | head -n1 | cut -d' ' -f1)
+grab() {
+    local folder
+    folder=$(mktemp -d "$home/grab-XXXXXX")
+    "$devtool" capture area --display "$display" --rect "$1,$2,$3,$4" --folder "$folder" \
+        --prefix G --start 1 >/dev/null
+    echo "$folder/G 00001.png"
+}
 
 # The root is a checker of two blues in squares of 7 pixels: a redaction's blocks (14 pixels a
 # point) each hold whole squares, so it shows as one flat colour, unlike anything else.
@@ -74,6 +93,17 @@ fi
 start_in_private_home "$home/app.err" --live-e2e
 expect_status "app starts" 0 wait_until 60 grep -q started "$home/app.err"
 
+overlay_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        geometry "$id"
+        ((WIDTH == 1920 && HEIGHT == 1080)) && return 0
+    done
+    return 1
+}
+pictures() { find "$shots" -name '*.png' ! -name '.*' 2>/dev/null; }
+one_picture() { [[ $(pictures | wc -l) == 1 ]]; }
+
 # The area starts on a corner of the checker's squares at any pixel scale; "fits" stays inside
 # the smallest editor at scale 1, "larger" needs shrinking in a window of 85% of the screen.
 if [[ $capture_kind == fits ]]; then
@@ -92,7 +122,15 @@ read -r image_w image_h < <(python3 -c 'import struct,sys; d=open(sys.argv[1],"r
 
 # Annotate on the shelf card (its buttons at the top right of the card's picture box, in
 # points).
+shelf_shown() { xdotool search --onlyvisible --name '^Vimble Shelf$'; }
 expect_status "the shelf shows the capture" 0 wait_until 30 shelf_shown
+shelf_settled() {
+    geometry "$(shelf_shown | head -1)"
+    local before="$X $Y $WIDTH $HEIGHT"
+    sleep 0.3
+    geometry "$(shelf_shown | head -1)"
+    [[ "$X $Y $WIDTH $HEIGHT" == "$before" ]]
+}
 expect_status "the shelf keeps its place" 0 wait_until 30 shelf_settled
 box_x=$((X + 12 * scale)) box_y=$((Y + 12 * scale))
 annotate_x=$((box_x + 96 * scale)) annotate_y=$((box_y + 16 * scale))
@@ -114,6 +152,8 @@ else
     xdotool mousemove --sync $((box_x + 84 * scale)) $((box_y + 60 * scale))
     sleep 1
 fi
+editor_window() { xdotool search --onlyvisible --name "^${capture_name//./[.]}\$"; }
+editor_active() { [[ "$(xdotool getactivewindow)" == "$(editor_window | head -1)" ]]; }
 xdotool mousemove --sync "$annotate_x" "$annotate_y" click 1
 expect_status "Annotate opens the editor" 0 wait_until 30 editor_window
 expect_status "the editor has the keyboard" 0 wait_until 30 editor_active
@@ -217,6 +257,7 @@ if [[ -n "${VIMBLE_RENDER_DIR:-}" ]]; then
     cp "$screen" "$VIMBLE_RENDER_DIR/editor-marks-$scheme-$scale-$capture_kind.png"
 fi
 xdotool key ctrl+s
+editor_gone() { ! editor_window >/dev/null 2>&1; }
 expect_status "Ctrl+S saves and closes the window" 0 wait_until 30 editor_gone
 saved_settled() { [[ $(find "$shots" -name '*.png' | wc -l) == 1 ]]; }
 expect_status "one file under the capture's name" 0 wait_until 30 saved_settled

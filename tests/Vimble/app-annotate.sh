@@ -8,9 +8,31 @@ if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
 fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
+devtool=$(dirname "$vimble")/../../tools/vimble-devtool
+pixel() { python3 "$(dirname "$0")/../tools/pngpixel.py" "$@"; }
 
 # The app saves into the test's home (app-lib.bash).
 
+# geometry ID: the window's place on the screen and size in X, Y, WIDTH and HEIGHT (xwininfo's
+# absolute corner: xdotool counts the window manager's frame in twice).
+geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+}
+# grab X Y W H: a picture of that part of the screen, taken by the devtool (another client, so the
+# app's windows are in it); prints the file's path.
+display=$("$devtool" x11 screens | head -n1 | cut -d' ' -f1)
+grab() {
+    local folder
+    folder=$(mktemp -d "$home/grab-XXXXXX")
+    "$devtool" capture area --display "$display" --rect "$1,$2,$3,$4" --folder "$folder" \
+        --prefix G --start 1 >/dev/null
+    echo "$folder/G 00001.png"
+}
 # pink_pixels FILE X0 Y0 X1 Y1: how many pixels of that part of the picture lean to the pink of
 # the marks, dimmed or blended as they may be (every second one, across and down).
 pink_pixels() {
@@ -33,8 +55,22 @@ printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"}}\n' \
 start_in_private_home "$home/app.err" --live-e2e
 expect_status "app starts" 0 wait_until 60 grep -q started "$home/app.err"
 
+# A 400 × 300 area: the overlay covers the screen once it is ready for the drag.
+overlay_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        geometry "$id"
+        ((WIDTH == 1920 && HEIGHT == 1080)) && return 0
+    done
+    return 1
+}
+# Pictures under their final names: a capture is written under a hidden name first, then renamed.
+pictures() { find "$shots" -name '*.png' ! -name '.*' 2>/dev/null; }
+one_picture() { [[ $(pictures | wc -l) == 1 ]]; }
 every_png() { find "$shots" -name '*.png' 2>/dev/null; }
-# A 400 × 300 area.
+png_size() {
+    python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
+}
 xdotool key ctrl+shift+4
 expect_status "Ctrl+Shift+4 shows the area overlay" 0 wait_until 30 overlay_shown
 xdotool mousemove 300 200 mousedown 1 mousemove 310 210 mousemove 700 500 mouseup 1
@@ -47,8 +83,16 @@ expect_output "of the root's colour" "$root_colour" pixel "$capture" 200,150
 # The card's Annotate: the shelf is one column of cards, 8 in from the panel's edges; a card's
 # picture box is inset 4, its round buttons (24 across, 4 apart, inset 4) sit at the top right of
 # the box: Annotate, Show in Files, Move to Trash. They show while the pointer is over the card.
+shelf_shown() { xdotool search --onlyvisible --name '^Vimble Shelf$'; }
 expect_status "the shelf shows the capture" 0 wait_until 30 shelf_shown
 # The buttons are found by position: once the window manager has placed the shelf.
+shelf_settled() {
+    geometry "$(shelf_shown | head -1)"
+    local before="$X $Y $WIDTH $HEIGHT"
+    sleep 0.3
+    geometry "$(shelf_shown | head -1)"
+    [[ "$X $Y $WIDTH $HEIGHT" == "$before" ]]
+}
 expect_status "the shelf keeps its place" 0 wait_until 30 shelf_settled
 box_x=$((X + 12)) box_y=$((Y + 12))
 annotate_x=$((box_x + 96)) annotate_y=$((box_y + 16))
@@ -69,6 +113,8 @@ expect_output "the card shows the plain capture" "0" card_pink
 inode() { stat -c %i "$capture"; }
 inode_before=$(inode)
 
+editor_window() { xdotool search --onlyvisible --name "^${capture_name//./[.]}\$"; }
+editor_active() { [[ "$(xdotool getactivewindow)" == "$(editor_window | head -1)" ]]; }
 xdotool mousemove --sync "$annotate_x" "$annotate_y" click 1
 expect_status "Annotate opens the editor, titled with the file's name" 0 wait_until 30 editor_window
 expect_status "the editor has the keyboard" 0 wait_until 30 editor_active
@@ -85,6 +131,7 @@ xdotool key b
 xdotool mousemove --sync "$left" "$top" mousedown 1 mousemove $((left + 10)) $((top + 10)) \
     mousemove "$right" "$bottom" mouseup 1
 xdotool key ctrl+s
+editor_gone() { ! editor_window >/dev/null 2>&1; }
 expect_status "Ctrl+S saves and closes the window" 0 wait_until 30 editor_gone
 only_the_capture() { [[ "$(every_png)" == "$capture" ]]; }
 expect_status "the same name, one file, nothing left beside it" 0 wait_until 30 only_the_capture

@@ -33,10 +33,15 @@ window_id() {
 }
 panel_id() { window_id '((WIDTH == 368))'; }
 preferences_id() { xdotool search --onlyvisible --name '^Preferences$' 2>/dev/null | head -1 | grep .; }
+activate() {
+    "$vimble" 2>/dev/null || true
+    wait_until 30 panel_id
+}
 close_panel() {
     panel_id >/dev/null || return 0
     xdotool mousemove --sync 1800 1000 click 1
-    wait_until 10 panel_gone
+    wait_until 10 bash -c "! xdotool search --onlyvisible --classname vimble | while read -r id; do
+        eval \"\$(xdotool getwindowgeometry --shell \$id)\"; ((WIDTH == 368)) && exit 0; done"
 }
 # lightness ID: the mean of red, green and blue at a point of the window's background, 20 px in
 # from its left edge and 60 % down (between rows, away from text).

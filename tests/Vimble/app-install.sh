@@ -24,6 +24,9 @@ for file in usr/bin/vimble usr/lib/vimble/vimble-media.so usr/lib/vimble/vimble-
     expect_status "installs $file" 0 test -s "$root/$file"
 done
 expect_status "nothing but the program in bin" 0 test "$(ls "$root/usr/bin")" == vimble
+png_size() {
+    python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
+}
 for side in 16 24 32 48 64 96 128 256 512; do
     expect_output "the icon at $side" "${side}x$side" \
         png_size "$root/usr/share/icons/hicolor/${side}x$side/apps/$app_id.png"

@@ -35,6 +35,14 @@ icon_embedded() {
     tree=$(xwininfo -root -tree)
     [[ "$tree" =~ \(\"vimble\"\ \"Vimble\"\)\ +2[24]x2[24]\+ ]]
 }
+panel_shown() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        ((WIDTH == 368)) && return 0
+    done
+    return 1
+}
 # start_app LOG ARGS...: runs vimble in the background, its stderr into LOG; pid in app_pid.
 start_app() {
     local log=$1
@@ -97,6 +105,11 @@ expect_status "first shows its panel" 0 wait_until 30 panel_shown
 expect_status "first still runs" 0 kill -0 "$first"
 # The key goes to the panel once it has the focus; pressing it again only brings the window
 # forward.
+open_preferences() {
+    xdotool key ctrl+comma
+    sleep 0.2
+    xdotool search --onlyvisible --name '^Preferences$'
+}
 expect_status "Ctrl+, in the panel opens the preferences" 0 wait_until 30 open_preferences
 
 # A preview run keeps away from the bus and runs beside it.
@@ -144,6 +157,7 @@ expect_output "SIGINT logged" "1" grep -c "quit requested: SIGINT" "$home/live.e
 # The welcome, with defaults of its own: shown at the first launch and remembered at once, not
 # again after that unless "--welcome" is given exactly; "Getting Started" in the panel reopens it
 # at the step the user left.
+devtool=$(dirname "$vimble")/../../tools/vimble-devtool
 export XDG_CONFIG_HOME="$home/welcome-config" XDG_DATA_HOME="$home/welcome-data"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 quiet_updates
@@ -231,6 +245,9 @@ expect_status "damaged defaults run ends" 0 ends_within 30 "$app_pid"
 # Captures through the session, into the desktop's Pictures folder under the test's HOME (the
 # account's home in the password database stays as it was, checked at the end). No sync, so that the picture format
 # stays PNG.
+png_size() {
+    python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
+}
 # Under their final names: a capture is written under a hidden name first, then renamed.
 pictures_in() { find "$1" -name '*.png' ! -name '.*' 2>/dev/null; }
 one_picture_in() { [[ $(pictures_in "$1" | wc -l) == 1 ]]; }

@@ -9,6 +9,8 @@ if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
 fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
+devtool=$(dirname "$vimble")/../../tools/vimble-devtool
+pixel() { python3 "$(dirname "$0")/../tools/pngpixel.py" "$@"; }
 
 if ! private_home_possible; then
     echo "skip shelf: no mount namespace for a private home"
@@ -22,6 +24,27 @@ if [[ -n "${VIMBLE_SHELF_COMPOSITOR:-}" ]]; then
     compositor_window() { xwininfo -root -tree | grep -q "\"$VIMBLE_SHELF_COMPOSITOR\": ("; }
     expect_status "the compositor runs" 0 wait_until 30 compositor_window
 fi
+
+# geometry ID: the window's place on the screen and size in X, Y, WIDTH and HEIGHT (xwininfo's
+# absolute corner: xdotool counts the window manager's frame in twice).
+geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+}
+# grab X Y W H: a picture of that part of the screen, taken by the devtool (another client, so the
+# app's windows are in it); prints the file's path.
+display=$("$devtool" x11 screens | head -n1 | cut -d' ' -f1)
+grab() {
+    local folder
+    folder=$(mktemp -d "$home/grab-XXXXXX")
+    "$devtool" capture area --display "$display" --rect "$1,$2,$3,$4" --folder "$folder" \
+        --prefix G --start 1 >/dev/null
+    echo "$folder/G 00001.png"
+}
 
 xsetroot -solid '#3c78b4'
 
@@ -40,6 +63,14 @@ expect_status "the icon is in the tray" 0 wait_until 30 icon_window
 geometry "$(icon_window)"
 icon_x=$((X + WIDTH / 2)) icon_y=$((Y + HEIGHT / 2))
 
+shelf_shown() { xdotool search --onlyvisible --name '^Vimble Shelf$'; }
+shelf_settled() {
+    geometry "$(shelf_shown | head -1)"
+    local before="$X $Y $WIDTH $HEIGHT"
+    sleep 0.3
+    geometry "$(shelf_shown | head -1)"
+    [[ "$X $Y $WIDTH $HEIGHT" == "$before" ]]
+}
 xdotool mousemove 600 400
 xdotool key ctrl+shift+3
 expect_status "a capture shows the shelf" 0 wait_until 30 shelf_shown

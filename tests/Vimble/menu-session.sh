@@ -10,11 +10,35 @@ fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
 
+# The panel's geometry as X, Y, WIDTH and HEIGHT: our one visible window 368 wide.
+panel_geometry() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        ((WIDTH == 368)) && return 0
+    done
+    return 1
+}
+panel_shown() { panel_geometry; }
+panel_gone() { ! panel_geometry; }
+panel_height() { panel_geometry && echo "$HEIGHT"; }
+# A second launch asks the running one to open its panel.
+activate() {
+    "$vimble" 2>/dev/null || true
+    wait_until 30 panel_shown
+}
 # A click away from the panel closes it (and goes nowhere else).
 close_panel() {
     panel_geometry || return 0
     xdotool mousemove --sync 1000 200 click 1
     wait_until 10 panel_gone
+}
+# The panel keeps one height for a moment: it has taken the content's size.
+settled_height() {
+    local before
+    before=$(panel_height) || return 1
+    sleep 0.3
+    [[ "$(panel_height)" == "$before" ]] && echo "$before"
 }
 
 # The run saves into the test's home (app-lib.bash).

@@ -76,6 +76,11 @@ window_shown() {
 gdbus call --session --dest "$app_id" --object-path /app/orlin/vimble \
     --method "$app_id.Activate" >/dev/null
 expect_status "the menu panel opens" 0 window_shown panel '((W == 368))'
+open_preferences() {
+    xdotool key ctrl+comma
+    sleep 0.2
+    xdotool search --onlyvisible --name '^Preferences$'
+}
 expect_status "Ctrl+, opens Preferences" 0 wait_until 30 open_preferences
 preferences=$(xdotool search --onlyvisible --name '^Preferences$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$preferences")"

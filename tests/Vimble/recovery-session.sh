@@ -9,7 +9,30 @@ if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
 fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
+devtool=$(dirname "$vimble")/../../tools/vimble-devtool
 
+# The panel's geometry as X, Y, WIDTH and HEIGHT: our one visible window 368 wide.
+panel_geometry() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        ((WIDTH == 368)) && return 0
+    done
+    return 1
+}
+panel_shown() { panel_geometry; }
+panel_height() { panel_geometry && echo "$HEIGHT"; }
+activate() {
+    "$vimble" 2>/dev/null || true
+    wait_until 30 panel_shown
+}
+# The panel keeps one height for a moment: it has taken the content's size.
+settled_height() {
+    local before
+    before=$(panel_height) || return 1
+    sleep 0.3
+    [[ "$(panel_height)" == "$before" ]] && echo "$before"
+}
 # run_once NAME: starts the app, opens its panel, notes the panel's height in panel_at_rest and
 # quits in order.
 run_once() {

@@ -100,6 +100,7 @@ expect_dump "right handle and apply" "{\"marks\":[$moved,$step,$line],\"crop\":[
 send "render $work/out.png"
 # Commands run in order: once this answer is in, the file is written.
 expect_dump "render leaves the document" "{\"marks\":[$moved,$step,$line],\"crop\":[0,0,600,600],\"undo\":5}"
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }
 expect_output "rendered size" "600x600" png_size "$work/out.png"
 
 expect_reply "unknown command" "error: spin 3" "spin 3"

@@ -17,7 +17,10 @@ second=$("$tool" x11 screens | sed -n 2p | cut -d' ' -f1)
 out=$home/pick.out
 "$tool" pick area >"$out" 2>"$home/pick.err" &
 pick=$!
-wait_until 30 grep -q '^ready$' "$home/pick.err" || true
+for _ in $(seq 1 600); do
+    grep -q '^ready$' "$home/pick.err" && break
+    sleep 0.05
+done
 xdotool mousemove 1380 100 mousedown 1 mousemove 1400 120 mousemove 1580 250 mouseup 1
 wait "$pick"
 expect_output "a drag on the second" "area $second 100,100,200,150" cat "$out"
@@ -29,9 +32,13 @@ trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$home"' EXIT
 colour_window=$(dirname "$tool")/../tests/colour-window-child
 "$colour_window" '#808080' 1380 100 400 300 >"$home/window.out" 2>/dev/null &
 pids+=($!)
-wait_until 15 test -s "$home/window.out" || true
+for _ in $(seq 1 300); do
+    [[ -s "$home/window.out" ]] && break
+    sleep 0.05
+done
 window=$(head -n1 "$home/window.out")
 xsetroot -solid '#3c78b4'
+pixel() { python3 "$(dirname "$0")/pngpixel.py" "$@"; }
 # The screen as another client sees it, in X pixels.
 screen_grab() {
     local folder
@@ -47,7 +54,10 @@ before=$(screen_grab)
 expect_output "the window before the pick" "128 128 128 255" pixel "$before" 300,250
 QT_SCREEN_SCALE_FACTORS="DUMMY0=1;DUMMY1=2" "$tool" pick window >"$out" 2>"$home/pick.err" &
 pick=$!
-wait_until 30 grep -q '^ready$' "$home/pick.err" || true
+for _ in $(seq 1 600); do
+    grep -q '^ready$' "$home/pick.err" && break
+    sleep 0.05
+done
 xdotool mousemove 1402 122
 sleep 0.5
 hovered=$(screen_grab)

@@ -16,10 +16,41 @@ start_pick() {
     pick_err=$home/$name.err
     "$tool" pick recording "$@" >"$pick_out" 2>"$pick_err" &
     pick_pid=$!
-    ready_within 30 "$pick_pid" "$pick_err" '^bar ' && return
+    for _ in $(seq 1 600); do
+        grep -q '^bar ' "$pick_err" && return
+        kill -0 "$pick_pid" 2>/dev/null || break
+        sleep 0.05
+    done
     echo "FAIL $name: the bar never showed"
     cat "$pick_err"
     failures=$((failures + 1))
+}
+
+# end_pick NAME EXPECTED: waits for the pick and compares its output (a pattern).
+end_pick() {
+    local name=$1 expected=$2 status=0
+    for _ in $(seq 1 400); do
+        kill -0 "$pick_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$pick_pid" 2>/dev/null; then
+        kill "$pick_pid"
+        echo "FAIL $name: pick did not end"
+        cat "$pick_err"
+        failures=$((failures + 1))
+        return
+    fi
+    wait "$pick_pid" || status=$?
+    local actual
+    actual=$(cat "$pick_out")
+    if [[ "$status" != 0 || ! "$actual" =~ ^$expected$ ]]; then
+        echo "FAIL $name: exit $status"
+        diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") || true
+        cat "$pick_err"
+        failures=$((failures + 1))
+    else
+        echo "ok   $name"
+    fi
 }
 
 # centre PART: the middle of one of the bar's parts, as "X Y"; right_half PART: of its right half.
@@ -43,7 +74,10 @@ window_out=$home/window.out
 "$colour_window" '#2060c0' 50 50 600 400 >"$window_out" 2>/dev/null &
 window_pid=$!
 trap 'kill "$window_pid" 2>/dev/null || true; rm -rf "$home"' EXIT
-wait_until 15 test -s "$window_out" || true
+for _ in $(seq 1 300); do
+    [[ -s "$window_out" ]] && break
+    sleep 0.05
+done
 xdotool windowactivate --sync "$(head -n1 "$window_out")"
 quiet=(--microphone off --clicks on --countdown 3 --mic-id "")
 

@@ -23,10 +23,13 @@ start_window() {
     local out=$home/window.$RANDOM
     "$colour_window" "$@" >"$out" 2>/dev/null &
     pids+=($!)
-    if wait_until 15 test -s "$out"; then
-        head -n1 "$out"
-        return
-    fi
+    for _ in $(seq 1 300); do
+        if [[ -s "$out" ]]; then
+            head -n1 "$out"
+            return
+        fi
+        sleep 0.05
+    done
     echo "FAIL the colour window never showed" >&2
     exit 1
 }
@@ -39,10 +42,44 @@ start_pick() {
     pick_err=$home/$name.err
     "$tool" pick "$@" >"$pick_out" 2>"$pick_err" &
     pick_pid=$!
-    ready_within 30 "$pick_pid" "$pick_err" '^ready$' && return
+    for _ in $(seq 1 600); do
+        if grep -q '^ready$' "$pick_err"; then
+            return
+        fi
+        if ! kill -0 "$pick_pid" 2>/dev/null; then
+            break
+        fi
+        sleep 0.05
+    done
     echo "FAIL $name: pick never got ready"
     cat "$pick_err"
     failures=$((failures + 1))
+}
+
+# end_pick NAME EXPECTED: waits for the pick and compares its output.
+end_pick() {
+    local name=$1 expected=$2 status=0
+    for _ in $(seq 1 400); do
+        kill -0 "$pick_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$pick_pid" 2>/dev/null; then
+        kill "$pick_pid"
+        echo "FAIL $name: pick did not end"
+        failures=$((failures + 1))
+        return
+    fi
+    wait "$pick_pid" || status=$?
+    local actual
+    actual=$(cat "$pick_out")
+    if [[ "$status" != 0 || ! "$actual" =~ ^$expected$ ]]; then
+        echo "FAIL $name: exit $status"
+        diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") || true
+        cat "$pick_err"
+        failures=$((failures + 1))
+    else
+        echo "ok   $name"
+    fi
 }
 
 drag() {
@@ -52,10 +89,15 @@ drag() {
 
 # wait_line FILE LINE: until the file holds the line.
 wait_line() {
-    wait_until 20 grep -qx "$2" "$1" && return
+    for _ in $(seq 1 400); do
+        grep -qx "$2" "$1" 2>/dev/null && return
+        sleep 0.05
+    done
     echo "FAIL never saw '$2' in $1"
     failures=$((failures + 1))
 }
+
+pixel() { python3 "$(dirname "$0")/pngpixel.py" "$@"; }
 
 display=$("$tool" x11 screens | head -n1 | cut -d' ' -f1)
 below=$(start_window '#2060c0' 50 50 600 400)

@@ -19,9 +19,15 @@ expect_output "default preview" "00001.webp" on "$first" prefs preview
 watch_out="$home/watch.out" watch_err="$home/watch.err"
 on "$second" prefs watch showClicks --timeout 20 >"$watch_out" 2>"$watch_err" &
 watcher=$!
-wait_until 10 grep -q watching "$watch_err" || true
+for _ in $(seq 100); do
+    grep -q watching "$watch_err" 2>/dev/null && break
+    sleep 0.1
+done
 on "$first" prefs set showClicks false
-wait_until 10 grep -q . "$watch_out" || true
+for _ in $(seq 100); do
+    grep -q . "$watch_out" && break
+    sleep 0.1
+done
 kill "$watcher" 2>/dev/null || true
 wait "$watcher" 2>/dev/null || true
 expect_output "outside change printed" "showClicks=false" cat "$watch_out"

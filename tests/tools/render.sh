@@ -2,6 +2,7 @@
 # vimble-devtool render lays kit pieces out offscreen and writes PNGs.
 set -euo pipefail
 source "$(dirname "$0")/lib.bash"
+pixel() { python3 "$(dirname "$0")/pngpixel.py" "$@"; }
 out=$home/out
 mkdir -p "$out"
 

@@ -3,6 +3,7 @@
 # and key legend land.
 set -euo pipefail
 source "$(dirname "$0")/lib.bash"
+pixel() { python3 "$(dirname "$0")/pngpixel.py" "$@"; }
 out=$home/out
 mkdir -p "$out"
 

@@ -31,6 +31,10 @@ expect_stdout() {
     fi
 }
 
+png_size() {
+    python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"
+}
+
 # start_session NAME ARGS...: runs session in the background until its picker says ready.
 start_session() {
     local name=$1
@@ -39,7 +43,11 @@ start_session() {
     session_err=$home/$name.err
     "$tool" session "$@" >"$session_out" 2>"$session_err" &
     session_pid=$!
-    ready_within 30 "$session_pid" "$session_err" '^ready$' && return
+    for _ in $(seq 1 600); do
+        grep -q '^ready$' "$session_err" && return
+        kill -0 "$session_pid" 2>/dev/null || break
+        sleep 0.05
+    done
     echo "FAIL $name: the picker never got ready"
     cat "$session_err"
     failures=$((failures + 1))
@@ -47,16 +55,21 @@ start_session() {
 
 # end_session NAME STATUS EXPECTED: waits for the session; EXPECTED is a pattern for its output.
 end_session() {
-    local name=$1 expected_status=$2 expected=$3
-    if ! ends_within 30 "$session_pid"; then
+    local name=$1 expected_status=$2 expected=$3 status=0
+    for _ in $(seq 1 600); do
+        kill -0 "$session_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$session_pid" 2>/dev/null; then
         kill "$session_pid"
         echo "FAIL $name: session did not end"
         failures=$((failures + 1))
         session_pid=
         return
     fi
-    local status=$ended_status actual
+    wait "$session_pid" || status=$?
     session_pid=
+    local actual
     actual=$(cat "$session_out")
     if [[ "$status" != "$expected_status" || ! "$actual" =~ ^$expected$ ]]; then
         echo "FAIL $name: exit $status, expected $expected_status"

@@ -191,7 +191,7 @@ DBUS_SESSION_BUS_ADDRESS=$bus_address start "$captures/$name"
 top_card 128
 click_show
 shown() { grep -q '^ShowItems ' "$home/activated"; }
-wait_until 10 shown || true
+for _ in $(seq 1 200); do shown && break; sleep 0.05; done
 expect_output "a file manager the bus starts shows the file" "$captures/$name" \
     decode "$(grep '^ShowItems ' "$home/activated" | head -1 | cut -d' ' -f2)"
 sleep 2.5
@@ -206,7 +206,7 @@ XDG_DATA_DIRS="$home/no-handlers" start "$captures/$name"
 top_card 128
 xdotool mousemove $((px + 96)) $((py + 70)) click --repeat 2 --delay 80 1
 notice() { xdotool search --onlyvisible --name '^Capture needs attention$'; }
-wait_until 10 notice || true
+for _ in $(seq 1 200); do notice >/dev/null 2>&1 && break; sleep 0.05; done
 expect_status "opening a file no program takes shows a notice" 0 notice
 sleep 0.5
 expect_output "and opens nothing" "3" wait_lines "$home/opened" 3

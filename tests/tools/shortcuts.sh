@@ -39,6 +39,15 @@ expect_output "and is not rewritten" "string [\"screen\",{\"keyCode\":0,\"modifi
 expect_output "no display" "$(state 'conflicts screen,area,videoArea' 'system-conflicts -')" \
     env -u DISPLAY XDG_CONFIG_HOME="$first" "$tool" shortcuts run --timeout 0.2
 
+# wait_for_line FILE TEXT: until the file holds the line, or a minute has passed.
+wait_for_line() {
+    for _ in $(seq 1 1200); do
+        grep -qx "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    echo "never came: $2" >&2
+    return 1
+}
 runner=""
 start_run() {
     XDG_CONFIG_HOME="$1" "$tool" shortcuts run --timeout 600 >"$2" &

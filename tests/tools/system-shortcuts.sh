@@ -24,8 +24,14 @@ gsettings set org.gnome.shell.keybindings show-screenshot-ui "['<Primary><Shift>
 expect_output "read what was set" "$(printf '%s\n' 20:0x1000 21:0x300)" "$tool" system-shortcuts read
 expect_status "bad arguments" 2 "$tool" system-shortcuts watch --timeout x
 
-# wait_for_match FILE PATTERN: until a line matches, or a minute has passed.
-wait_for_match() { wait_until 60 grep -Eq "$2" "$1"; }
+# wait_for_line FILE PATTERN: until a line matches, or a minute has passed.
+wait_for_line() {
+    for _ in $(seq 1 1200); do
+        grep -Eq "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
 # read_times FILE: the milliseconds of its read lines.
 read_times() { awk '$2 == "read" {print $1}' "$1"; }
 
@@ -34,7 +40,10 @@ other=$!
 xmessage -name gnome-control-center "settings" &
 settings=$!
 for name in other gnome-control-center; do
-    wait_until 30 xdotool search --classname "^$name\$" || true
+    for _ in $(seq 1 600); do
+        xdotool search --classname "^$name\$" >/dev/null 2>&1 && break
+        sleep 0.05
+    done
 done
 other_id=$(xdotool search --classname '^other$' | head -1)
 settings_id=$(xdotool search --classname '^gnome-control-center$' | head -1)
@@ -58,7 +67,7 @@ else
 fi
 
 xdotool windowactivate --sync "$other_id"
-wait_for_match "$out/watch.txt" '^[0-9]+ front other$' || true
+wait_for_line "$out/watch.txt" '^[0-9]+ front other$' || true
 sleep 4.5
 # Reads after the settings left the front: one at once, then none.
 # The watcher may start with no window in front ("-"); only a front after the settings counts as leaving.
@@ -77,11 +86,11 @@ wait "$watcher" 2>/dev/null || true
 gsettings set org.gnome.shell.keybindings show-screenshot-ui "['Print']"
 "$tool" shortcuts run --timeout 600 >"$out/run.txt" &
 runner=$!
-wait_for_match "$out/run.txt" '^system-conflicts -$' || true
+wait_for_line "$out/run.txt" '^system-conflicts -$' || true
 xdotool windowactivate --sync "$settings_id"
 sleep 0.5
 gsettings set org.gnome.shell.keybindings show-screenshot-ui "['<Primary><Shift>4']"
-if wait_for_match "$out/run.txt" '^system-conflicts area$'; then
+if wait_for_line "$out/run.txt" '^system-conflicts area$'; then
     echo "ok   a key taken while the settings are in front shows as a clash"
 else
     echo "FAIL no clash shown: $(cat "$out/run.txt")"

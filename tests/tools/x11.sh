@@ -40,6 +40,8 @@ else
     failures=$((failures + 1))
 fi
 
+# PNG width and height sit at bytes 16..23.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }
 expect_status "grab odd rectangle" 0 "$tool" x11 grab --rect 5,7,33,17 "$out/rect.png"
 expect_output "grab odd rectangle size" "33x17" png_size "$out/rect.png"
 screen_id=${screens%% *}
@@ -48,6 +50,15 @@ expect_output "grab screen size" "1920x1080" png_size "$out/screen.png"
 expect_status "grab outside the root" 1 "$tool" x11 grab --rect 5000,0,10,10 "$out/none.png"
 expect_status "grab unknown window" 1 "$tool" x11 grab --window 12345 "$out/none.png"
 expect_status "grab bad rectangle" 2 "$tool" x11 grab --rect 1,2,3 "$out/none.png"
+
+# wait_for_line FILE TEXT: until the file holds the line, or a minute has passed.
+wait_for_line() {
+    for _ in $(seq 1 1200); do
+        grep -qx "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
 
 # The holder keeps its grab until it is ended here, however slowly the machine runs.
 "$tool" x11 hotkey --key 20 --mods 0x300 --timeout 600 >"$out/hotkey.txt" &
