@@ -529,10 +529,10 @@ TEST_F(PanelTest, TheHeaderSwitchFlipsOnlyWhenEnabled) {
 
 class LoginItemTest : public test::KitTest {};
 
-// Captures the login category's entries.
+// Captures the interface kit category's entries.
 QStringList* g_entries = nullptr;
 void captureLogin(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (g_entries != nullptr && QByteArray(context.category).endsWith(".login") &&
+    if (g_entries != nullptr && QByteArray(context.category) == "app.orlin.vimble.ui" &&
         type == QtCriticalMsg) {
         *g_entries << message;
     }
