@@ -20,8 +20,20 @@ endif()
 # compile time. One header is built per level (std, core, gui, widgets; tests add GoogleTest) and
 # reused by every target of that level, which links at least that much of Qt. A source that must
 # come before Qt (GLib's headers) opts out with the SKIP_PRECOMPILE_HEADERS source property.
-# Off until a whole cold build and test run have passed with it (CONTRIBUTING.md, "Build time").
+# A header GCC cannot use (other flags or macros) is an error rather than a silent full parse:
+# -Winvalid-pch under -Werror.
 option(VIMBLE_PRECOMPILE_HEADERS "Share precompiled headers between targets" OFF)
+if(VIMBLE_PRECOMPILE_HEADERS)
+    target_compile_options(vimble_warnings INTERFACE -Winvalid-pch)
+endif()
+
+# Unity builds of the test programs: a test program's files are compiled a few at a time as one
+# unit, so GoogleTest's and Qt's templates are instantiated and optimised once per batch instead
+# of once per file (vimble_add_tests). Names at file scope (anonymous namespaces included) are
+# then shared within a batch: give helpers distinct names, or let a file that must keep its own
+# opt out with the SKIP_UNITY_BUILD_INCLUSION source property.
+option(VIMBLE_UNITY_TESTS "Compile the test programs' files in batches (unity builds)" OFF)
+set(VIMBLE_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unit in the unity builds of the tests")
 
 set(vimble_pch_std <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem>
     <functional> <map> <memory> <mutex> <optional> <set> <string> <utility> <variant> <vector>)

@@ -53,6 +53,13 @@ function(vimble_add_tests name)
         set(level ${app_level})
     endif()
     vimble_use_pch(${target} ${level} TESTS)
+    if(VIMBLE_UNITY_TESTS)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${VIMBLE_UNITY_BATCH_SIZE})
+        # GCC spares only the main file from this check; in a batch every test file is included,
+        # and a coroutine frame over a test's lambda would be reported.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     target_link_options(${target} PRIVATE ${vimble_fast_link_options})
     if(ARG_PULSE)
         # Each case (and the listing) runs against a private sound server.

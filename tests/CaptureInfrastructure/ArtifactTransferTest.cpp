@@ -33,10 +33,10 @@ TEST_P(ValidateTest, AFileCountsOnlyWhenItIsWhatItsRecordSays) {
     EXPECT_EQ(ArtifactTransfer::validate(artifact), c.expected);
 }
 
-const auto png = ArtifactContentType::image(ImageFormat::png);
-const auto jpeg = ArtifactContentType::image(ImageFormat::jpeg);
-const auto webp = ArtifactContentType::image(ImageFormat::webp);
-const auto mp4 = ArtifactContentType::mp4();
+const auto pngType = ArtifactContentType::image(ImageFormat::png);
+const auto jpegType = ArtifactContentType::image(ImageFormat::jpeg);
+const auto webpType = ArtifactContentType::image(ImageFormat::webp);
+const auto mp4Type = ArtifactContentType::mp4();
 
 std::function<void(const std::filesystem::path&)> bytes(std::function<QByteArray()> make) {
     return [make](const std::filesystem::path& path) { test::writeBytes(path, make()); };
@@ -52,38 +52,40 @@ QByteArray movieHead(const char* box) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ValidateTest,
     testing::Values(
-        ValidationCase{"png", png, bytes([] { return encodedPicture(ImageFormat::png); }),
+        ValidationCase{"png", pngType, bytes([] { return encodedPicture(ImageFormat::png); }),
                        std::nullopt},
-        ValidationCase{"jpeg", jpeg, bytes([] { return encodedPicture(ImageFormat::jpeg); }),
+        ValidationCase{"jpeg", jpegType, bytes([] { return encodedPicture(ImageFormat::jpeg); }),
                        std::nullopt},
-        ValidationCase{"webp", webp, bytes([] { return encodedPicture(ImageFormat::webp); }),
+        ValidationCase{"webp", webpType, bytes([] { return encodedPicture(ImageFormat::webp); }),
                        std::nullopt},
-        ValidationCase{"movie", mp4, bytes([] { return movieHead("ftyp"); }), std::nullopt},
-        ValidationCase{"missing", png, [](const auto&) {}, ArtifactTransferError::missingFile},
-        ValidationCase{"folder", png, [](const auto& p) { std::filesystem::create_directory(p); },
+        ValidationCase{"movie", mp4Type, bytes([] { return movieHead("ftyp"); }), std::nullopt},
+        ValidationCase{"missing", pngType, [](const auto&) {}, ArtifactTransferError::missingFile},
+        ValidationCase{"folder", pngType,
+                       [](const auto& p) { std::filesystem::create_directory(p); },
                        ArtifactTransferError::notRegularFile},
-        ValidationCase{"symbolic link to a good file", png,
+        ValidationCase{"symbolic link to a good file", pngType,
                        [](const auto& p) {
                            test::writeBytes(p.string() + ".real", encodedPicture(ImageFormat::png));
                            std::filesystem::create_symlink(p.string() + ".real", p);
                        },
                        ArtifactTransferError::notRegularFile},
-        ValidationCase{"empty", webp, bytes([] { return QByteArray(); }),
+        ValidationCase{"empty", webpType, bytes([] { return QByteArray(); }),
                        ArtifactTransferError::emptyFile},
-        ValidationCase{"png cut short", png,
+        ValidationCase{"png cut short", pngType,
                        bytes([] { return encodedPicture(ImageFormat::png).chopped(1); }),
                        ArtifactTransferError::contentTypeMismatch},
-        ValidationCase{"jpeg named png", png,
+        ValidationCase{"jpeg named png", pngType,
                        bytes([] { return encodedPicture(ImageFormat::jpeg); }),
                        ArtifactTransferError::contentTypeMismatch},
-        ValidationCase{"animated webp", webp, bytes(test::animatedWebP),
+        ValidationCase{"animated webp", webpType, bytes(test::animatedWebP),
                        ArtifactTransferError::contentTypeMismatch},
-        ValidationCase{"movie of eleven bytes", mp4,
+        ValidationCase{"movie of eleven bytes", mp4Type,
                        bytes([] { return movieHead("ftyp").left(11); }),
                        ArtifactTransferError::contentTypeMismatch},
-        ValidationCase{"movie with another box first", mp4, bytes([] { return movieHead("moov"); }),
+        ValidationCase{"movie with another box first", mp4Type,
+                       bytes([] { return movieHead("moov"); }),
                        ArtifactTransferError::contentTypeMismatch},
-        ValidationCase{"png named movie", mp4,
+        ValidationCase{"png named movie", mp4Type,
                        bytes([] { return encodedPicture(ImageFormat::png); }),
                        ArtifactTransferError::contentTypeMismatch}),
     caseName);

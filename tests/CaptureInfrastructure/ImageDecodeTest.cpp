@@ -74,40 +74,41 @@ TEST_P(DecodeCompletenessTest, OnlyCompleteFilesOfTheNamedTypeDecode) {
     }
 }
 
-const auto png = [] { return encodedPicture(ImageFormat::png); };
-const auto jpeg = [] { return encodedPicture(ImageFormat::jpeg); };
-const auto webp = [] { return encodedPicture(ImageFormat::webp); };
+const auto pngPicture = [] { return encodedPicture(ImageFormat::png); };
+const auto jpegPicture = [] { return encodedPicture(ImageFormat::jpeg); };
+const auto webpPicture = [] { return encodedPicture(ImageFormat::webp); };
 constexpr auto failed = ImageExportError::decodingFailed;
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DecodeCompletenessTest,
     testing::Values(
-        CompletenessCase{"png", ImageFormat::png, png, std::nullopt},
-        CompletenessCase{"png minus one byte", ImageFormat::png, [] { return png().chopped(1); },
+        CompletenessCase{"png", ImageFormat::png, pngPicture, std::nullopt},
+        CompletenessCase{"png minus one byte", ImageFormat::png,
+                         [] { return pngPicture().chopped(1); }, failed},
+        CompletenessCase{"png plus one byte", ImageFormat::png, [] { return pngPicture() + 'x'; },
                          failed},
-        CompletenessCase{"png plus one byte", ImageFormat::png, [] { return png() + 'x'; }, failed},
         CompletenessCase{"png wider than the limit", ImageFormat::png, tooWidePng,
                          ImageExportError::invalidDimensions},
-        CompletenessCase{"jpeg", ImageFormat::jpeg, jpeg, std::nullopt},
+        CompletenessCase{"jpeg", ImageFormat::jpeg, jpegPicture, std::nullopt},
         CompletenessCase{"jpeg without end marker", ImageFormat::jpeg,
-                         [] { return jpeg().chopped(2); }, failed},
+                         [] { return jpegPicture().chopped(2); }, failed},
         CompletenessCase{"jpeg cut in half", ImageFormat::jpeg,
-                         [] { return jpeg().left(jpeg().size() / 2); }, failed},
+                         [] { return jpegPicture().left(jpegPicture().size() / 2); }, failed},
         CompletenessCase{"jpeg missing half its scan but ending in its end marker",
-                         ImageFormat::jpeg, [] { return withHalfScan(jpeg()); }, failed},
+                         ImageFormat::jpeg, [] { return withHalfScan(jpegPicture()); }, failed},
         CompletenessCase{"jpeg with a damaged scan", ImageFormat::jpeg,
-                         [] { return withDamagedScan(jpeg()); }, failed},
-        CompletenessCase{"webp", ImageFormat::webp, webp, std::nullopt},
+                         [] { return withDamagedScan(jpegPicture()); }, failed},
+        CompletenessCase{"webp", ImageFormat::webp, webpPicture, std::nullopt},
         CompletenessCase{"webp riff size one more", ImageFormat::webp,
-                         [] { return withRiffSize(webp(), 1); }, failed},
+                         [] { return withRiffSize(webpPicture(), 1); }, failed},
         CompletenessCase{"webp riff size one less", ImageFormat::webp,
-                         [] { return withRiffSize(webp(), -1); }, failed},
-        CompletenessCase{"webp plus one byte", ImageFormat::webp, [] { return webp() + '\0'; },
-                         failed},
+                         [] { return withRiffSize(webpPicture(), -1); }, failed},
+        CompletenessCase{"webp plus one byte", ImageFormat::webp,
+                         [] { return webpPicture() + '\0'; }, failed},
         CompletenessCase{"animated webp", ImageFormat::webp, test::animatedWebP, failed},
-        CompletenessCase{"png named jpeg", ImageFormat::jpeg, png, failed},
-        CompletenessCase{"jpeg named png", ImageFormat::png, jpeg, failed},
-        CompletenessCase{"webp named png", ImageFormat::png, webp, failed},
+        CompletenessCase{"png named jpeg", ImageFormat::jpeg, pngPicture, failed},
+        CompletenessCase{"jpeg named png", ImageFormat::png, jpegPicture, failed},
+        CompletenessCase{"webp named png", ImageFormat::png, webpPicture, failed},
         CompletenessCase{"empty", ImageFormat::png, [] { return QByteArray(); }, failed}),
     caseName);
 

@@ -9,9 +9,9 @@
 namespace vimble::test {
 namespace {
 
-const QString kShowClicks = QStringLiteral("showClicks");
+const QString kShowClicksKey = QStringLiteral("showClicks");
 const QString kFormat = QStringLiteral("imageFormat");
-const std::set<QString> kKeys{kShowClicks, kFormat, QStringLiteral("countdown")};
+const std::set<QString> kKeys{kShowClicksKey, kFormat, QStringLiteral("countdown")};
 const QString kLowWriter = QStringLiteral("11111111-1111-1111-1111-111111111111");
 const QString kHighWriter = QStringLiteral("EEEEEEEE-EEEE-EEEE-EEEE-EEEEEEEEEEEE");
 
@@ -63,61 +63,61 @@ protected:
     int bCalls = 0;
 
     void SetUp() override {
-        a.sync->addObserver(kShowClicks, [this] { ++aCalls; });
-        b.sync->addObserver(kShowClicks, [this] { ++bCalls; });
+        a.sync->addObserver(kShowClicksKey, [this] { ++aCalls; });
+        b.sync->addObserver(kShowClicksKey, [this] { ++bCalls; });
     }
 };
 
 TEST_F(TwoMachines, ConcurrentWritesConvergeOnTheGreaterWriter) {
     // Both start from revision 4 and write before hearing from each other.
-    a.putLocal(kShowClicks, rec(4, "X", "true"));
-    b.putLocal(kShowClicks, rec(4, "X", "true"));
-    a.sync->set(kShowClicks, false);
-    b.sync->set(kShowClicks, true);
-    ASSERT_EQ(a.localRecord(kShowClicks)->revision, 5u);
-    ASSERT_EQ(b.localRecord(kShowClicks)->revision, 5u);
+    a.putLocal(kShowClicksKey, rec(4, "X", "true"));
+    b.putLocal(kShowClicksKey, rec(4, "X", "true"));
+    a.sync->set(kShowClicksKey, false);
+    b.sync->set(kShowClicksKey, true);
+    ASSERT_EQ(a.localRecord(kShowClicksKey)->revision, 5u);
+    ASSERT_EQ(b.localRecord(kShowClicksKey)->revision, 5u);
     // The lower writer's record reaches the service last, so the higher one must win a merge.
     b.cloud->push();
     a.cloud->push();
     settle(a, b);
 
     const auto winner = PreferenceRecord::make(5, kHighWriter, "true");
-    EXPECT_EQ(a.localRecord(kShowClicks), winner);
-    EXPECT_EQ(b.localRecord(kShowClicks), winner);
-    EXPECT_EQ(PreferenceSync::loadRecord(*a.cloud, kShowClicks), winner);
-    EXPECT_EQ(a.sync->value<bool>(kShowClicks), true);
+    EXPECT_EQ(a.localRecord(kShowClicksKey), winner);
+    EXPECT_EQ(b.localRecord(kShowClicksKey), winner);
+    EXPECT_EQ(PreferenceSync::loadRecord(*a.cloud, kShowClicksKey), winner);
+    EXPECT_EQ(a.sync->value<bool>(kShowClicksKey), true);
     EXPECT_EQ(aCalls, 1);
     EXPECT_EQ(bCalls, 0);
 }
 
 TEST_F(TwoMachines, RemovalWinsAFullTie) {
-    a.putLocal(kShowClicks, rec(5, "X", "true"));
-    b.putLocal(kShowClicks, rec(5, "X", std::nullopt));
+    a.putLocal(kShowClicksKey, rec(5, "X", "true"));
+    b.putLocal(kShowClicksKey, rec(5, "X", std::nullopt));
     a.sync->reconcile({});
     b.sync->reconcile({});
     settle(a, b);
-    EXPECT_TRUE(a.sync->isRemoved(kShowClicks));
-    EXPECT_TRUE(b.sync->isRemoved(kShowClicks));
+    EXPECT_TRUE(a.sync->isRemoved(kShowClicksKey));
+    EXPECT_TRUE(b.sync->isRemoved(kShowClicksKey));
     EXPECT_EQ(aCalls, 1);
     EXPECT_EQ(bCalls, 0);
 }
 
 TEST_F(TwoMachines, GarbageInTheCloudBlocksThatKeyOnBothSides) {
-    a.sync->set(kShowClicks, true);
+    a.sync->set(kShowClicksKey, true);
     settle(a, b);
-    server.values[PreferenceSync::recordPrefix + kShowClicks] = "{garbage";
+    server.values[PreferenceSync::recordPrefix + kShowClicksKey] = "{garbage";
     settle(a, b);
-    const auto before = a.localRecord(kShowClicks);
+    const auto before = a.localRecord(kShowClicksKey);
     ASSERT_TRUE(before);
 
-    a.sync->set(kShowClicks, false);
-    b.sync->set(kShowClicks, false);
+    a.sync->set(kShowClicksKey, false);
+    b.sync->set(kShowClicksKey, false);
     a.sync->reconcile({});
     b.sync->reconcile({});
     settle(a, b);
-    EXPECT_EQ(a.localRecord(kShowClicks), before);
-    EXPECT_EQ(b.localRecord(kShowClicks), before);
-    EXPECT_EQ(server.values[PreferenceSync::recordPrefix + kShowClicks], "{garbage");
+    EXPECT_EQ(a.localRecord(kShowClicksKey), before);
+    EXPECT_EQ(b.localRecord(kShowClicksKey), before);
+    EXPECT_EQ(server.values[PreferenceSync::recordPrefix + kShowClicksKey], "{garbage");
     // Other keys go on.
     a.sync->set(kFormat, QStringLiteral("png"));
     settle(a, b);
@@ -127,37 +127,37 @@ TEST_F(TwoMachines, GarbageInTheCloudBlocksThatKeyOnBothSides) {
 TEST_F(TwoMachines, QuotaKeepsWritesLocalUntilTheNextOrdinaryNotice) {
     a.cloud->notify({}, PreferenceCloudIssue::quotaExceeded);
     ASSERT_EQ(a.sync->issue(), PreferenceCloudIssue::quotaExceeded);
-    a.sync->set(kShowClicks, false);
-    EXPECT_EQ(a.sync->value<bool>(kShowClicks), false);
-    EXPECT_FALSE(a.cloudRecord(kShowClicks));
+    a.sync->set(kShowClicksKey, false);
+    EXPECT_EQ(a.sync->value<bool>(kShowClicksKey), false);
+    EXPECT_FALSE(a.cloudRecord(kShowClicksKey));
 
     // An ordinary notice about another key is enough to push what was kept back.
     a.cloud->notify({PreferenceSync::recordPrefix + kFormat}, std::nullopt);
     EXPECT_EQ(a.sync->issue(), std::nullopt);
-    EXPECT_EQ(a.cloudRecord(kShowClicks), a.localRecord(kShowClicks));
+    EXPECT_EQ(a.cloudRecord(kShowClicksKey), a.localRecord(kShowClicksKey));
     settle(a, b);
-    EXPECT_EQ(b.sync->value<bool>(kShowClicks), false);
+    EXPECT_EQ(b.sync->value<bool>(kShowClicksKey), false);
     EXPECT_EQ(bCalls, 1);
 }
 
 TEST_F(TwoMachines, RevisionLimitRefusesTheWritePastTheLargestValue) {
     constexpr auto max = std::numeric_limits<std::uint64_t>::max();
-    a.putLocal(kShowClicks, rec(max - 1, "X", "true"));
-    a.sync->set(kShowClicks, false);
-    EXPECT_EQ(a.localRecord(kShowClicks), PreferenceRecord::make(max, kLowWriter, "false"));
-    a.sync->set(kShowClicks, true);
-    EXPECT_EQ(a.sync->value<bool>(kShowClicks), false);
+    a.putLocal(kShowClicksKey, rec(max - 1, "X", "true"));
+    a.sync->set(kShowClicksKey, false);
+    EXPECT_EQ(a.localRecord(kShowClicksKey), PreferenceRecord::make(max, kLowWriter, "false"));
+    a.sync->set(kShowClicksKey, true);
+    EXPECT_EQ(a.sync->value<bool>(kShowClicksKey), false);
     settle(a, b);
-    b.sync->set(kShowClicks, true);
-    EXPECT_EQ(b.sync->value<bool>(kShowClicks), false);
+    b.sync->set(kShowClicksKey, true);
+    EXPECT_EQ(b.sync->value<bool>(kShowClicksKey), false);
 }
 
 TEST_F(TwoMachines, SignOutKeepsWritesLocalAndTheSameAccountMergesOnReturn) {
     a.token.reset();
-    a.sync->set(kShowClicks, false);
+    a.sync->set(kShowClicksKey, false);
     EXPECT_EQ(a.sync->issue(), PreferenceCloudIssue::accountUnavailable);
-    EXPECT_EQ(a.sync->value<bool>(kShowClicks), false);
-    EXPECT_FALSE(a.cloudRecord(kShowClicks));
+    EXPECT_EQ(a.sync->value<bool>(kShowClicksKey), false);
+    EXPECT_FALSE(a.cloudRecord(kShowClicksKey));
     // Meanwhile the other machine changed another key.
     b.sync->set(kFormat, QStringLiteral("jpeg"));
     settle(a, b);
@@ -168,48 +168,48 @@ TEST_F(TwoMachines, SignOutKeepsWritesLocalAndTheSameAccountMergesOnReturn) {
     EXPECT_EQ(a.sync->issue(), std::nullopt);
     EXPECT_EQ(a.sync->value<QString>(kFormat), QStringLiteral("jpeg"));
     settle(a, b);
-    EXPECT_EQ(b.sync->value<bool>(kShowClicks), false);
+    EXPECT_EQ(b.sync->value<bool>(kShowClicksKey), false);
     EXPECT_EQ(b.sync->value<qint64>(QStringLiteral("countdown")), 3);
 }
 
 TEST_F(TwoMachines, ADifferentAccountClearsLocalRecordsAndStaysFlagged) {
-    a.sync->set(kShowClicks, false);
+    a.sync->set(kShowClicksKey, false);
     settle(a, b);
     a.token = QByteArray("account-2");
     a.sync->reconcile({});
     EXPECT_EQ(a.sync->issue(), PreferenceCloudIssue::accountChanged);
-    EXPECT_FALSE(a.localRecord(kShowClicks));
-    EXPECT_EQ(a.sync->value<bool>(kShowClicks), std::nullopt);
+    EXPECT_FALSE(a.localRecord(kShowClicksKey));
+    EXPECT_EQ(a.sync->value<bool>(kShowClicksKey), std::nullopt);
 
-    a.sync->set(kShowClicks, true);
-    EXPECT_FALSE(a.localRecord(kShowClicks));
+    a.sync->set(kShowClicksKey, true);
+    EXPECT_FALSE(a.localRecord(kShowClicksKey));
     a.token = QByteArray("account-1");
     a.sync->reconcile({});
-    a.sync->set(kShowClicks, true);
+    a.sync->set(kShowClicksKey, true);
     EXPECT_EQ(a.sync->issue(), PreferenceCloudIssue::accountChanged);
-    EXPECT_FALSE(a.localRecord(kShowClicks));
-    EXPECT_EQ(a.cloudRecord(kShowClicks)->payload, "false");
+    EXPECT_FALSE(a.localRecord(kShowClicksKey));
+    EXPECT_EQ(a.cloudRecord(kShowClicksKey)->payload, "false");
 }
 
 TEST_F(TwoMachines, MergeOfAnEqualRecordWritesNothingLocallyButFillsTheCloud) {
-    a.putLocal(kShowClicks, rec(2, "X", "true"));
+    a.putLocal(kShowClicksKey, rec(2, "X", "true"));
     a.sync->reconcile({QStringLiteral("syncedPreference.v1.other")});
-    EXPECT_FALSE(a.cloudRecord(kShowClicks)) << "a set naming only other keys merges nothing";
-    a.sync->reconcile({PreferenceSync::recordPrefix + kShowClicks});
-    EXPECT_EQ(a.cloudRecord(kShowClicks), rec(2, "X", "true"));
+    EXPECT_FALSE(a.cloudRecord(kShowClicksKey)) << "a set naming only other keys merges nothing";
+    a.sync->reconcile({PreferenceSync::recordPrefix + kShowClicksKey});
+    EXPECT_EQ(a.cloudRecord(kShowClicksKey), rec(2, "X", "true"));
     EXPECT_EQ(aCalls, 0);
 }
 
 TEST(PreferenceSyncValues, TypedReadsRemovalsAndLimits) {
     CloudServer server;
     SyncMachine m(server, kLowWriter, kKeys);
-    EXPECT_FALSE(m.sync->isRemoved(kShowClicks));
-    m.sync->set(kShowClicks, true);
-    EXPECT_FALSE(m.sync->isRemoved(kShowClicks));
-    EXPECT_EQ(m.sync->value<QString>(kShowClicks), std::nullopt);
-    m.sync->remove(kShowClicks);
-    EXPECT_TRUE(m.sync->isRemoved(kShowClicks));
-    EXPECT_EQ(m.sync->value<bool>(kShowClicks), std::nullopt);
+    EXPECT_FALSE(m.sync->isRemoved(kShowClicksKey));
+    m.sync->set(kShowClicksKey, true);
+    EXPECT_FALSE(m.sync->isRemoved(kShowClicksKey));
+    EXPECT_EQ(m.sync->value<QString>(kShowClicksKey), std::nullopt);
+    m.sync->remove(kShowClicksKey);
+    EXPECT_TRUE(m.sync->isRemoved(kShowClicksKey));
+    EXPECT_EQ(m.sync->value<bool>(kShowClicksKey), std::nullopt);
 
     // A key outside the set is neither written nor read.
     m.sync->set(QStringLiteral("elsewhere"), true);
@@ -227,9 +227,9 @@ TEST(PreferenceSyncValues, TypedReadsRemovalsAndLimits) {
 TEST(PreferenceSyncValues, WriterTooLongNeverWrites) {
     CloudServer server;
     SyncMachine m(server, QString(129, QLatin1Char('w')), kKeys);
-    m.sync->set(kShowClicks, true);
-    EXPECT_FALSE(m.localRecord(kShowClicks));
-    EXPECT_FALSE(m.cloudRecord(kShowClicks));
+    m.sync->set(kShowClicksKey, true);
+    EXPECT_FALSE(m.localRecord(kShowClicksKey));
+    EXPECT_FALSE(m.cloudRecord(kShowClicksKey));
 }
 
 } // namespace

@@ -21,8 +21,8 @@
 namespace vimble {
 namespace {
 
-const OrlinBrand brand(QStringLiteral("Vimble"), QColor::fromRgbF(0.408f, 0.251f, 0.91f),
-                       OrlinBrand::Connection::offline, QColor(132, 96, 245));
+const OrlinBrand kitBrand(QStringLiteral("Vimble"), QColor::fromRgbF(0.408f, 0.251f, 0.91f),
+                          OrlinBrand::Connection::offline, QColor(132, 96, 245));
 
 // A control of a fixed size standing in for any other.
 QWidget* block(QSize size) {
@@ -51,7 +51,7 @@ protected:
         second = new PreferencesField(176);
         column->addWidget(first);
         column->addWidget(second);
-        chrome = new PreferencesChrome(brand, 560, content, &window);
+        chrome = new PreferencesChrome(kitBrand, 560, content, &window);
         window.resize(560, 200);
     }
 
@@ -108,13 +108,13 @@ TEST_F(ChromeTest, OneMonitorThroughAppearAndActivationRemovedByOneDeactivation)
     EXPECT_FALSE(chrome->monitor().isInstalled()) << "disappearing removes it";
 }
 
-struct KeyCase {
+struct KitKeyCase {
     const char* name;
     Qt::Key key;
     bool counts;
 };
 
-class ChromeKeys : public ChromeTest, public testing::WithParamInterface<KeyCase> {};
+class ChromeKeys : public ChromeTest, public testing::WithParamInterface<KitKeyCase> {};
 
 TEST_P(ChromeKeys, ModifiersAloneDoNotCount) {
     showActive(window);
@@ -127,7 +127,7 @@ TEST_P(ChromeKeys, ModifiersAloneDoNotCount) {
     EXPECT_EQ(chrome->session().keyboardUsed, GetParam().counts);
 }
 
-const KeyCase kKeys[] = {
+const KitKeyCase kKeys[] = {
     {"shift", Qt::Key_Shift, false},
     {"control", Qt::Key_Control, false},
     {"alt", Qt::Key_Alt, false},
@@ -146,7 +146,7 @@ TEST_F(ChromeTest, FramesTheContentAndSwitchesTheStyleFocusOff) {
     EXPECT_EQ(chrome->width(), 560);
     EXPECT_TRUE(Environment::kitFocusOnly(first));
     EXPECT_EQ(Environment::tint(first)->in(ColorScheme::dark), QColor(132, 96, 245));
-    EXPECT_EQ(Environment::tint(first)->in(ColorScheme::light), brand.color());
+    EXPECT_EQ(Environment::tint(first)->in(ColorScheme::light), kitBrand.color());
     chrome->resize(560, chrome->heightForWidth(560));
     window.show();
     chrome->layout()->activate();
@@ -165,7 +165,7 @@ TEST_F(ChromeTest, HeaderIsFortyEightHighWithOrWithoutTheIconAndWrapsLongTitles)
 }
 
 TEST_F(ChromeTest, LayoutPutsNarrowContentAtTheColumnsLeadingEdge) {
-    PreferencesLayout page(brand, QStringLiteral("Preferences"));
+    PreferencesLayout page(kitBrand, QStringLiteral("Preferences"));
     QWidget* narrow = block(QSize(100, 40));
     page.addContent(narrow);
     page.resize(560, page.heightForWidth(560));
@@ -280,7 +280,7 @@ class PanesTest : public ChromeTest {
 protected:
     void build(const QString& selection) {
         panes = new PreferencesPaneLayout(
-            brand,
+            kitBrand,
             {{QStringLiteral("general"), QStringLiteral("General"), QStringLiteral("gearshape"),
               std::nullopt, std::nullopt},
              {QStringLiteral("files"), QStringLiteral("Files"), QStringLiteral("folder"),

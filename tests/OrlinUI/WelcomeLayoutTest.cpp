@@ -17,8 +17,8 @@
 namespace vimble {
 namespace {
 
-const OrlinBrand brand(QStringLiteral("Vimble"), QColor::fromRgbF(0.408f, 0.251f, 0.91f),
-                       OrlinBrand::Connection::offline);
+const OrlinBrand welcomeBrand(QStringLiteral("Vimble"), QColor::fromRgbF(0.408f, 0.251f, 0.91f),
+                              OrlinBrand::Connection::offline);
 const QColor orange(255, 149, 0);
 
 struct RowCase {
@@ -80,7 +80,7 @@ protected:
                                             QStringLiteral("Why."), QStringLiteral("Allow"), orange,
                                             [] {}));
         auto* page = new WelcomeLayout(
-            brand, QStringLiteral("Welcome"),
+            welcomeBrand, QStringLiteral("Welcome"),
             QStringLiteral("A subtitle that is long enough to wrap onto "
                            "a second line of the page, and a third."),
             QStringLiteral("Captures stay here"), QStringLiteral("folder"), [this] { ++started; },

@@ -19,13 +19,13 @@ namespace {
 const OrlinBrand appBrand(QStringLiteral("Vimble"), QColor::fromRgbF(0.408f, 0.251f, 0.91f),
                           OrlinBrand::Connection::offline, QColor(132, 96, 245));
 
-struct LabelCase {
+struct StepLabelCase {
     const char* name;
     QColor brand;
     QColor label;
 };
 
-class WelcomeLabel : public testing::TestWithParam<LabelCase> {};
+class WelcomeLabel : public testing::TestWithParam<StepLabelCase> {};
 
 TEST_P(WelcomeLabel, PicksTheStrongerContrastOnLinearComponents) {
     const OrlinBrand brand(QStringLiteral("Brand"), GetParam().brand,
@@ -33,7 +33,7 @@ TEST_P(WelcomeLabel, PicksTheStrongerContrastOnLinearComponents) {
     EXPECT_EQ(welcomeButtonLabel(brand), GetParam().label);
 }
 
-const LabelCase kLabels[] = {
+const StepLabelCase kLabels[] = {
     {"the app brand", QColor::fromRgbF(0.408f, 0.251f, 0.91f), Qt::white},
     {"blue", QColor::fromRgbF(0, 0, 1), Qt::white},
     {"red", QColor::fromRgbF(1, 0, 0), Qt::black},
@@ -170,7 +170,7 @@ TEST_F(WelcomeStepsTest, OnALowScreenTheStepBlockScrollsAndTheFooterStaysVisible
     EXPECT_TRUE(page->loginRow().isVisible());
 }
 
-struct RowCase {
+struct StepRowCase {
     const char* name;
     WelcomeStepState state;
     bool celebration;
@@ -179,7 +179,7 @@ struct RowCase {
     bool hasButton;
 };
 
-class WelcomeRow : public test::KitTest, public testing::WithParamInterface<RowCase> {};
+class WelcomeRow : public test::KitTest, public testing::WithParamInterface<StepRowCase> {};
 
 TEST_P(WelcomeRow, ShowsTheButtonUntilDoneAndTheCelebrationOnceDone) {
     std::optional<QString> celebration;
@@ -201,7 +201,7 @@ TEST_P(WelcomeRow, ShowsTheButtonUntilDoneAndTheCelebrationOnceDone) {
     }
 }
 
-const RowCase kRows[] = {
+const StepRowCase kRows[] = {
     {"todo", WelcomeStepState::todo, true, "circle", false, true},
     {"done with celebration", WelcomeStepState::done, true, "checkmark.circle.fill", true, false},
     {"done without celebration", WelcomeStepState::done, false, "checkmark.circle.fill", false,

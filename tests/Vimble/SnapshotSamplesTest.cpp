@@ -18,7 +18,7 @@
 namespace vimble {
 namespace {
 
-void useArguments(const std::vector<const char*>& options) {
+void useSampleArguments(const std::vector<const char*>& options) {
     QList<QByteArray> arguments{QByteArrayLiteral("vimble")};
     for (const char* option : options) {
         arguments.append(QByteArray(option));
@@ -36,7 +36,7 @@ protected:
     }
     ~SampleDefaults() {
         qputenv("XDG_CONFIG_HOME", m_previous);
-        useArguments({});
+        useSampleArguments({});
     }
 
 private:
@@ -47,7 +47,7 @@ private:
 class SnapshotSamplesTest : public testing::Test, protected SampleDefaults {};
 
 TEST_F(SnapshotSamplesTest, EditorSampleHoldsEightMarksAsUndoStepsOnTheDrawnPage) {
-    useArguments({"--snapshot-editor"});
+    useSampleArguments({"--snapshot-editor"});
     auto sample = SnapshotSamples::sampleEditorModel();
     ASSERT_TRUE(sample);
     const AnnotationEditorModel& model = *sample.value().model;
@@ -87,7 +87,7 @@ class EditorSampleState : public testing::TestWithParam<EditorStateCase>,
 
 TEST_P(EditorSampleState, SelectionAndCropFollowTheirOptions) {
     const EditorStateCase& c = GetParam();
-    useArguments(c.options);
+    useSampleArguments(c.options);
     auto sample = SnapshotSamples::sampleEditorModel();
     ASSERT_TRUE(sample);
     const AnnotationEditorModel& model = *sample.value().model;
@@ -129,12 +129,12 @@ struct WelcomeCase {
 
 class WelcomeSample : public testing::TestWithParam<WelcomeCase> {
 protected:
-    void TearDown() override { useArguments({}); }
+    void TearDown() override { useSampleArguments({}); }
 };
 
 TEST_P(WelcomeSample, StepAccessAndHeldKeysFollowTheirOptions) {
     const WelcomeCase& c = GetParam();
-    useArguments(c.options);
+    useSampleArguments(c.options);
     const GuidedWelcomeInputs inputs = SnapshotSamples::sampleWelcomeInputs();
     EXPECT_EQ(inputs.flow.step, c.step);
     EXPECT_EQ(inputs.screenAccess, c.access);
@@ -177,12 +177,12 @@ struct ShortcutButtonCase {
 
 class ShortcutButtonSample : public testing::TestWithParam<ShortcutButtonCase> {
 protected:
-    void TearDown() override { useArguments({}); }
+    void TearDown() override { useSampleArguments({}); }
 };
 
 TEST_P(ShortcutButtonSample, StateFollowsItsOptions) {
     const ShortcutButtonCase& c = GetParam();
-    useArguments(c.options);
+    useSampleArguments(c.options);
     const auto button = SnapshotSamples::sampleShortcutButton(c.shortcut);
     EXPECT_EQ(button->isEditing(), c.editing);
     EXPECT_EQ(button->hasConflict(), c.conflict);

@@ -26,7 +26,7 @@
 namespace vimble::test {
 namespace {
 
-constexpr std::uint32_t kDisplay = 7;
+constexpr std::uint32_t kRecordingDisplay = 7;
 
 struct Recording {
     bool done = false;
@@ -200,7 +200,7 @@ TEST_F(RecordingPickerTest, ContinueWithTheScreenGivesThatScreensDisplay) {
     ASSERT_TRUE(run->done);
     ASSERT_EQ(kindOf(*run), RecordingSelectionOutcome::Kind::target);
     ASSERT_TRUE(run->outcome->target()->asDisplay());
-    EXPECT_EQ(run->outcome->target()->asDisplay()->displayId, kDisplay);
+    EXPECT_EQ(run->outcome->target()->asDisplay()->displayId, kRecordingDisplay);
     EXPECT_TRUE(picker->panels().isEmpty());
     EXPECT_FALSE(options->onMicrophoneEnable());
 }

@@ -1,5 +1,7 @@
 #include "VimbleCore/AnnotationDocument.h"
 
+#include "support/CasePrinting.h"
+#include "support/FloatEdges.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +14,9 @@
 namespace vimble {
 namespace {
 
-// Failure messages name the case instead of dumping its bytes.
-template <class Case>
-requires std::is_same_v<decltype(Case::name), const char*>
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+using test::inf;
+using test::nan;
 
 AnnotationMark makeMark(AnnotationTool tool, QPointF start, QPointF end,
                         std::optional<std::int64_t> number = std::nullopt, QString text = {}) {

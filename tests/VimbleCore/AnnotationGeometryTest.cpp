@@ -1,6 +1,8 @@
 #include "VimbleCore/AnnotationGeometry.h"
 #include "VimbleCore/AnnotationStyle.h"
 
+#include "support/CasePrinting.h"
+#include "support/FloatEdges.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +19,12 @@ void PrintTo(const QPointF& p, std::ostream* os) {
 namespace vimble {
 namespace {
 
-// Failure messages name the case instead of dumping its bytes.
-template <class Case>
-requires std::is_same_v<decltype(Case::name), const char*>
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 using T = AnnotationTool;
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+using test::inf;
+using test::nan;
 
-AnnotationMark makeMark(AnnotationTool tool, QPointF start, QPointF end,
-                        ArrowHead head = ArrowHead::end) {
+AnnotationMark makeGeometryMark(AnnotationTool tool, QPointF start, QPointF end,
+                                ArrowHead head = ArrowHead::end) {
     return {AnnotationID::generate(), tool, start,       end, QStringLiteral("Label"),
             AnnotationColor::blue,    head, std::nullopt};
 }
@@ -130,36 +125,39 @@ TEST_P(MoveTest, StaysInImage) {
     EXPECT_EQ(moved.id, GetParam().mark.id);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MoveTest,
-    testing::Values(
-        MoveCase{"clamped at bottom",
-                 makeMark(T::rectangle, {0, 0}, {10, 10}),
-                 {-5, 300},
-                 {0, 90},
-                 {10, 100}},
-        MoveCase{"free move", makeMark(T::line, {30, 40}, {10, 20}), {5, -5}, {35, 35}, {15, 15}},
-        MoveCase{"clamped at left and top",
-                 makeMark(T::arrow, {20, 30}, {40, 60}),
-                 {-50, -50},
-                 {0, 0},
-                 {20, 30}},
-        MoveCase{"wider than image stays",
-                 makeMark(T::highlight, {-10, 0}, {110, 10}),
-                 {5, 5},
-                 {-10, 0},
-                 {110, 10}},
-        MoveCase{"offset not finite stays",
-                 makeMark(T::line, {30, 40}, {10, 20}),
-                 {nan, 5},
-                 {30, 40},
-                 {10, 20}},
-        MoveCase{"invalid mark stays",
-                 makeMark(T::line, {30, 40}, {31, 40}),
-                 {5, 5},
-                 {30, 40},
-                 {31, 40}}),
-    test::caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, MoveTest,
+                         testing::Values(MoveCase{"clamped at bottom",
+                                                  makeGeometryMark(T::rectangle, {0, 0}, {10, 10}),
+                                                  {-5, 300},
+                                                  {0, 90},
+                                                  {10, 100}},
+                                         MoveCase{"free move",
+                                                  makeGeometryMark(T::line, {30, 40}, {10, 20}),
+                                                  {5, -5},
+                                                  {35, 35},
+                                                  {15, 15}},
+                                         MoveCase{"clamped at left and top",
+                                                  makeGeometryMark(T::arrow, {20, 30}, {40, 60}),
+                                                  {-50, -50},
+                                                  {0, 0},
+                                                  {20, 30}},
+                                         MoveCase{
+                                             "wider than image stays",
+                                             makeGeometryMark(T::highlight, {-10, 0}, {110, 10}),
+                                             {5, 5},
+                                             {-10, 0},
+                                             {110, 10}},
+                                         MoveCase{"offset not finite stays",
+                                                  makeGeometryMark(T::line, {30, 40}, {10, 20}),
+                                                  {nan, 5},
+                                                  {30, 40},
+                                                  {10, 20}},
+                                         MoveCase{"invalid mark stays",
+                                                  makeGeometryMark(T::line, {30, 40}, {31, 40}),
+                                                  {5, 5},
+                                                  {30, 40},
+                                                  {31, 40}}),
+                         test::caseName);
 
 struct HitCase {
     const char* name;
@@ -180,16 +178,16 @@ TEST_P(HitTestTest, TopmostHit) {
               GetParam().expected);
 }
 
-const AnnotationMark longArrow = makeMark(T::arrow, {0, 0}, {100, 0});
-const AnnotationMark reversedArrow = makeMark(T::arrow, {0, 0}, {100, 0}, ArrowHead::start);
-const AnnotationMark box = makeMark(T::rectangle, {0, 0}, {200, 100});
-const AnnotationMark oval = makeMark(T::ellipse, {0, 0}, {200, 100});
-const AnnotationMark segment = makeMark(T::line, {0, 0}, {100, 0});
-const AnnotationMark number = makeMark(T::number, {100, 100}, {100, 100});
-const AnnotationMark label = makeMark(T::text, {10, 10}, {10, 10});
-const AnnotationMark marker = makeMark(T::highlight, {0, 0}, {10, 10});
-const AnnotationMark cover = makeMark(T::redact, {0, 0}, {10, 10});
-const AnnotationMark tiny = makeMark(T::line, {0, 0}, {1, 0});
+const AnnotationMark longArrow = makeGeometryMark(T::arrow, {0, 0}, {100, 0});
+const AnnotationMark reversedArrow = makeGeometryMark(T::arrow, {0, 0}, {100, 0}, ArrowHead::start);
+const AnnotationMark box = makeGeometryMark(T::rectangle, {0, 0}, {200, 100});
+const AnnotationMark oval = makeGeometryMark(T::ellipse, {0, 0}, {200, 100});
+const AnnotationMark segment = makeGeometryMark(T::line, {0, 0}, {100, 0});
+const AnnotationMark number = makeGeometryMark(T::number, {100, 100}, {100, 100});
+const AnnotationMark label = makeGeometryMark(T::text, {10, 10}, {10, 10});
+const AnnotationMark marker = makeGeometryMark(T::highlight, {0, 0}, {10, 10});
+const AnnotationMark cover = makeGeometryMark(T::redact, {0, 0}, {10, 10});
+const AnnotationMark tiny = makeGeometryMark(T::line, {0, 0}, {1, 0});
 
 using L = QList<AnnotationMark>;
 INSTANTIATE_TEST_SUITE_P(
@@ -255,16 +253,20 @@ INSTANTIATE_TEST_SUITE_P(
     test::caseName);
 
 TEST(AnnotationPathTest, OnlyStrokedShapesHavePaths) {
-    EXPECT_EQ(AnnotationGeometry::path(makeMark(T::line, {1, 2}, {30, 40}))->elementCount(), 2);
-    EXPECT_EQ(AnnotationGeometry::path(makeMark(T::rectangle, {30, 40}, {1, 2}))->boundingRect(),
-              QRectF(1, 2, 29, 38));
-    const auto ellipse = AnnotationGeometry::path(makeMark(T::ellipse, {0, 0}, {20, 10}));
+    EXPECT_EQ(AnnotationGeometry::path(makeGeometryMark(T::line, {1, 2}, {30, 40}))->elementCount(),
+              2);
+    EXPECT_EQ(
+        AnnotationGeometry::path(makeGeometryMark(T::rectangle, {30, 40}, {1, 2}))->boundingRect(),
+        QRectF(1, 2, 29, 38));
+    const auto ellipse = AnnotationGeometry::path(makeGeometryMark(T::ellipse, {0, 0}, {20, 10}));
     ASSERT_TRUE(ellipse);
     EXPECT_TRUE(ellipse->contains(QPointF(10, 5)));
     EXPECT_FALSE(ellipse->contains(QPointF(1, 1)));
-    EXPECT_EQ(AnnotationGeometry::path(makeMark(T::arrow, {0, 0}, {20, 0})), std::nullopt);
-    EXPECT_EQ(AnnotationGeometry::path(makeMark(T::highlight, {0, 0}, {20, 20})), std::nullopt);
-    EXPECT_EQ(AnnotationGeometry::path(makeMark(T::rectangle, {0, 0}, {1, 20})), std::nullopt);
+    EXPECT_EQ(AnnotationGeometry::path(makeGeometryMark(T::arrow, {0, 0}, {20, 0})), std::nullopt);
+    EXPECT_EQ(AnnotationGeometry::path(makeGeometryMark(T::highlight, {0, 0}, {20, 20})),
+              std::nullopt);
+    EXPECT_EQ(AnnotationGeometry::path(makeGeometryMark(T::rectangle, {0, 0}, {1, 20})),
+              std::nullopt);
 }
 
 struct ConstrainCase {
@@ -344,20 +346,23 @@ TEST_P(EndpointHitTest, Endpoint) {
               GetParam().expected);
 }
 
-const AnnotationMark shortLine = makeMark(T::line, {0, 0}, {4, 0});
+const AnnotationMark shortLine = makeGeometryMark(T::line, {0, 0}, {4, 0});
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndpointHitTest,
     testing::Values(
         EndpointCase{"tie gives end", shortLine, {2, 1}, 3, ArrowEndpoint::end},
         EndpointCase{"nearer start", shortLine, {1, 1}, 3, ArrowEndpoint::start},
-        EndpointCase{
-            "arrow end", makeMark(T::arrow, {0, 0}, {40, 0}), {41, 0}, 1, ArrowEndpoint::end},
+        EndpointCase{"arrow end",
+                     makeGeometryMark(T::arrow, {0, 0}, {40, 0}),
+                     {41, 0},
+                     1,
+                     ArrowEndpoint::end},
         EndpointCase{"too far", shortLine, {-3, 0}, 2.9, std::nullopt},
         EndpointCase{"negative tolerance", shortLine, {0, 0}, -1, std::nullopt},
         EndpointCase{"zero tolerance exactly on start", shortLine, {0, 0}, 0, ArrowEndpoint::start},
         EndpointCase{"zero tolerance just off", shortLine, {0, 0.001}, 0, std::nullopt},
         EndpointCase{"not an arrow or line",
-                     makeMark(T::rectangle, {0, 0}, {4, 4}),
+                     makeGeometryMark(T::rectangle, {0, 0}, {4, 4}),
                      {0, 0},
                      5,
                      std::nullopt}),
@@ -387,8 +392,8 @@ TEST_P(EndpointDragTest, Drag) {
     EXPECT_EQ(result.tool, c.mark.tool);
 }
 
-const AnnotationMark flatArrow = makeMark(T::arrow, {10, 10}, {50, 10});
-const AnnotationMark cornerLine = makeMark(T::line, {99.5, 99.5}, {90, 99.5});
+const AnnotationMark flatArrow = makeGeometryMark(T::arrow, {10, 10}, {50, 10});
+const AnnotationMark cornerLine = makeGeometryMark(T::line, {99.5, 99.5}, {90, 99.5});
 const QRectF strip(0, 0, 100, 1);
 using E = ArrowEndpoint;
 INSTANTIATE_TEST_SUITE_P(
@@ -445,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {99.5, 99.5},
                          {97.499999, 99.5}},
         EndpointDragCase{"no room without shift keeps a short end",
-                         makeMark(T::line, {50, 0}, {52, 0}),
+                         makeGeometryMark(T::line, {50, 0}, {52, 0}),
                          E::end,
                          false,
                          {},
@@ -454,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {50, 0},
                          {52, 0}},
         EndpointDragCase{"no room without shift pulls a long end in",
-                         makeMark(T::line, {50, 0}, {53, 0}),
+                         makeGeometryMark(T::line, {50, 0}, {53, 0}),
                          E::end,
                          false,
                          {},
@@ -490,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {10, 10},
                          {50, 10}},
         EndpointDragCase{"fixed end outside image",
-                         makeMark(T::line, {-5, 10}, {50, 10}),
+                         makeGeometryMark(T::line, {-5, 10}, {50, 10}),
                          E::end,
                          false,
                          {},
@@ -499,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {-5, 10},
                          {50, 10}},
         EndpointDragCase{"rectangle unchanged",
-                         makeMark(T::rectangle, {10, 10}, {50, 50}),
+                         makeGeometryMark(T::rectangle, {10, 10}, {50, 50}),
                          E::end,
                          false,
                          {},
@@ -519,9 +524,9 @@ INSTANTIATE_TEST_SUITE_P(
     test::caseName);
 
 TEST(AnnotationCornersTest, CornersInOrderAndNearestWithinTolerance) {
-    const AnnotationMark rectangle = makeMark(T::rectangle, {50, 40}, {10, 20});
+    const AnnotationMark rectangle = makeGeometryMark(T::rectangle, {50, 40}, {10, 20});
     EXPECT_EQ(rectangle.corners(), (QList<QPointF>{{10, 20}, {50, 20}, {50, 40}, {10, 40}}));
-    EXPECT_TRUE(makeMark(T::line, {0, 0}, {10, 10}).corners().isEmpty());
+    EXPECT_TRUE(makeGeometryMark(T::line, {0, 0}, {10, 10}).corners().isEmpty());
     EXPECT_EQ(rectangle.corner({49, 39}, 3), QPointF(50, 40));
     EXPECT_EQ(rectangle.corner({51, 19}, 1.5), QPointF(50, 20));
     EXPECT_EQ(rectangle.corner({12, 20}, 1.9), std::nullopt);
@@ -529,7 +534,7 @@ TEST(AnnotationCornersTest, CornersInOrderAndNearestWithinTolerance) {
     EXPECT_EQ(rectangle.corner({10, 20}, nan), std::nullopt);
 
     // Equal distances: the first corner in order wins.
-    const AnnotationMark small = makeMark(T::ellipse, {0, 0}, {2, 2});
+    const AnnotationMark small = makeGeometryMark(T::ellipse, {0, 0}, {2, 2});
     EXPECT_EQ(small.corner({1, 1}, 2), QPointF(0, 0));
     EXPECT_EQ(small.corner({2, 1}, 2), QPointF(2, 0));
 }
@@ -554,37 +559,38 @@ TEST_P(CornerDragTest, Drag) {
     EXPECT_EQ(result.id, c.mark.id);
 }
 
-const AnnotationMark frame = makeMark(T::rectangle, {10, 10}, {50, 30});
+const AnnotationMark frameMark = makeGeometryMark(T::rectangle, {10, 10}, {50, 30});
 INSTANTIATE_TEST_SUITE_P(
     Cases, CornerDragTest,
     testing::Values(
-        CornerDragCase{"bottom right", frame, false, {50, 30}, {70, 80}, {10, 10}, {70, 80}},
-        CornerDragCase{"top left", frame, false, {10, 10}, {5, 2}, {50, 30}, {5, 2}},
+        CornerDragCase{"bottom right", frameMark, false, {50, 30}, {70, 80}, {10, 10}, {70, 80}},
+        CornerDragCase{"top left", frameMark, false, {10, 10}, {5, 2}, {50, 30}, {5, 2}},
         CornerDragCase{
-            "across the fixed corner", frame, false, {50, 10}, {0, 60}, {10, 30}, {0, 60}},
+            "across the fixed corner", frameMark, false, {50, 10}, {0, 60}, {10, 30}, {0, 60}},
         CornerDragCase{
-            "clamped into image", frame, false, {50, 30}, {170, 180}, {10, 10}, {100, 100}},
-        CornerDragCase{"shift makes a square", frame, true, {50, 30}, {70, 40}, {10, 10}, {70, 70}},
+            "clamped into image", frameMark, false, {50, 30}, {170, 180}, {10, 10}, {100, 100}},
         CornerDragCase{
-            "square limited by image", frame, true, {50, 30}, {90, 300}, {10, 10}, {100, 100}},
+            "shift makes a square", frameMark, true, {50, 30}, {70, 40}, {10, 10}, {70, 70}},
         CornerDragCase{
-            "collapse to 1 wide stays", frame, false, {50, 30}, {11, 60}, {10, 10}, {50, 30}},
+            "square limited by image", frameMark, true, {50, 30}, {90, 300}, {10, 10}, {100, 100}},
+        CornerDragCase{
+            "collapse to 1 wide stays", frameMark, false, {50, 30}, {11, 60}, {10, 10}, {50, 30}},
         CornerDragCase{"ellipse collapse to 1 high stays",
-                       makeMark(T::ellipse, {10, 10}, {50, 30}),
+                       makeGeometryMark(T::ellipse, {10, 10}, {50, 30}),
                        false,
                        {10, 10},
                        {0, 29},
                        {10, 10},
                        {50, 30}},
         CornerDragCase{"not a box",
-                       makeMark(T::line, {10, 10}, {50, 30}),
+                       makeGeometryMark(T::line, {10, 10}, {50, 30}),
                        false,
                        {50, 30},
                        {70, 80},
                        {10, 10},
                        {50, 30}},
         CornerDragCase{
-            "pointer not finite", frame, false, {50, 30}, {nan, 80}, {10, 10}, {50, 30}}),
+            "pointer not finite", frameMark, false, {50, 30}, {nan, 80}, {10, 10}, {50, 30}}),
     test::caseName);
 
 } // namespace

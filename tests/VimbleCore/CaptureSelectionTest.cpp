@@ -3,6 +3,7 @@
 #include "VimbleCore/CaptureWindow.h"
 
 #include "support/ExactGeometry.h"
+#include "support/FloatEdges.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ namespace {
 using CaptureSelection::Axis;
 using CaptureSelection::AxisLock;
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::inf;
+using test::nan;
 
 using test::expectPoint;
 using test::expectRect;
@@ -75,17 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 40, 100, 20}}),
     test::caseName);
 
-struct MoveCase {
+struct SelectionMoveCase {
     const char* name;
     QPointF step;
     QRectF selection;
     QPointF expected;
 };
 
-class MoveDeltaTest : public testing::TestWithParam<MoveCase> {};
+class MoveDeltaTest : public testing::TestWithParam<SelectionMoveCase> {};
 
 TEST_P(MoveDeltaTest, Offset) {
-    const MoveCase& c = GetParam();
+    const SelectionMoveCase& c = GetParam();
     const QPointF previous{40, 40};
     expectPoint(
         CaptureSelection::moveDelta(previous, previous + c.step, c.selection, {0, 0, 100, 100}),
@@ -94,11 +95,11 @@ TEST_P(MoveDeltaTest, Offset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MoveDeltaTest,
-    testing::Values(MoveCase{"free", {5, -5}, {10, 10, 50, 50}, {5, -5}},
-                    MoveCase{"slides along edges", {-30, 70}, {10, 10, 50, 50}, {-10, 40}},
-                    MoveCase{"wider than bounds going left", {-5, 0}, {-10, 10, 150, 20}, {-40, 0}},
-                    MoveCase{
-                        "wider than bounds going right", {30, 0}, {-10, 10, 150, 20}, {-40, 0}}),
+    testing::Values(
+        SelectionMoveCase{"free", {5, -5}, {10, 10, 50, 50}, {5, -5}},
+        SelectionMoveCase{"slides along edges", {-30, 70}, {10, 10, 50, 50}, {-10, 40}},
+        SelectionMoveCase{"wider than bounds going left", {-5, 0}, {-10, 10, 150, 20}, {-40, 0}},
+        SelectionMoveCase{"wider than bounds going right", {30, 0}, {-10, 10, 150, 20}, {-40, 0}}),
     test::caseName);
 
 struct AxisCase {

@@ -36,29 +36,30 @@ TEST(CaptureActionTest, OrderAndRawValues) {
     EXPECT_EQ(fromRawValue<CaptureAction>(u"video"), std::nullopt);
 }
 
-struct ValidityCase {
+struct ShortcutValidityCase {
     const char* name;
     CaptureShortcut shortcut;
     bool valid;
 };
 
-class ShortcutValidityTest : public testing::TestWithParam<ValidityCase> {};
+class ShortcutValidityTest : public testing::TestWithParam<ShortcutValidityCase> {};
 
 TEST_P(ShortcutValidityTest, Validity) {
     EXPECT_EQ(GetParam().shortcut.isValid(), GetParam().valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortcutValidityTest,
-                         testing::Values(ValidityCase{"none", none, false},
-                                         ValidityCase{"command A", {0, cmd}, true},
-                                         ValidityCase{"option only", {5, option}, true},
-                                         ValidityCase{"control only", {5, control}, true},
-                                         ValidityCase{"shift only", {5, shift}, false},
-                                         ValidityCase{"no modifier", {5, 0}, false},
-                                         ValidityCase{"key code 127", {127, cmd}, true},
-                                         ValidityCase{"key code 128", {128, cmd}, false},
-                                         ValidityCase{"caps lock bit", {5, cmd | 0x400}, false},
-                                         ValidityCase{"all four", {5, 0x1B00}, true}),
+                         testing::Values(ShortcutValidityCase{"none", none, false},
+                                         ShortcutValidityCase{"command A", {0, cmd}, true},
+                                         ShortcutValidityCase{"option only", {5, option}, true},
+                                         ShortcutValidityCase{"control only", {5, control}, true},
+                                         ShortcutValidityCase{"shift only", {5, shift}, false},
+                                         ShortcutValidityCase{"no modifier", {5, 0}, false},
+                                         ShortcutValidityCase{"key code 127", {127, cmd}, true},
+                                         ShortcutValidityCase{"key code 128", {128, cmd}, false},
+                                         ShortcutValidityCase{
+                                             "caps lock bit", {5, cmd | 0x400}, false},
+                                         ShortcutValidityCase{"all four", {5, 0x1B00}, true}),
                          test::caseName);
 
 struct DisplayCase {

@@ -1,5 +1,6 @@
 #include "VimbleCore/CropGeometry.h"
 
+#include "support/FloatEdges.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,8 @@ void PrintTo(const QRectF& r, std::ostream* out) {
 namespace vimble {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::inf;
+using test::nan;
 
 struct NormalizeCase {
     const char* name;
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
             "edge overflows to infinity", {0, 0, 10, 10}, {1e308, 0, 1e308, 10}, std::nullopt}),
     test::caseName);
 
-struct DragCase {
+struct CropDragCase {
     const char* name;
     CropHandle handle;
     QRectF crop;
@@ -69,7 +70,7 @@ struct DragCase {
     std::optional<QRectF> expected;
 };
 
-class CropDragTest : public testing::TestWithParam<DragCase> {};
+class CropDragTest : public testing::TestWithParam<CropDragCase> {};
 
 TEST_P(CropDragTest, Drags) {
     EXPECT_EQ(CropGeometry::drag(GetParam().handle, GetParam().crop, GetParam().pointer,
@@ -84,29 +85,30 @@ const QPointF inside(50.4, 30.5);
 INSTANTIATE_TEST_SUITE_P(
     Cases, CropDragTest,
     testing::Values(
-        DragCase{"top left past the corner", H::topLeft, crop, {200, -7.6}, QRectF(109, 0, 1, 60)},
-        DragCase{"right beyond the image", H::right, crop, {500, 0}, QRectF(10, 10, 290, 50)},
-        DragCase{"top left inside", H::topLeft, crop, inside, QRectF(50, 31, 60, 29)},
-        DragCase{"top inside", H::top, crop, inside, QRectF(10, 31, 100, 29)},
-        DragCase{"top right inside", H::topRight, crop, inside, QRectF(10, 31, 40, 29)},
-        DragCase{"right inside", H::right, crop, inside, QRectF(10, 10, 40, 50)},
-        DragCase{"bottom right inside", H::bottomRight, crop, inside, QRectF(10, 10, 40, 21)},
-        DragCase{"bottom inside", H::bottom, crop, inside, QRectF(10, 10, 100, 21)},
-        DragCase{"bottom left inside", H::bottomLeft, crop, inside, QRectF(50, 10, 60, 21)},
-        DragCase{"left inside", H::left, crop, inside, QRectF(50, 10, 60, 50)},
-        DragCase{"bottom above the top keeps a pixel",
-                 H::bottom,
-                 crop,
-                 {0, -50},
-                 QRectF(10, 10, 100, 1)},
-        DragCase{"fractional crop normalised first",
-                 H::left,
-                 {10.4, 10.6, 100.2, 50.5},
-                 {0, 0},
-                 QRectF(0, 11, 111, 50)},
-        DragCase{"nan pointer", H::top, crop, {nan, 0}, std::nullopt},
-        DragCase{"infinite pointer", H::top, crop, {0, inf}, std::nullopt},
-        DragCase{"crop outside image", H::top, {400, 400, 10, 10}, {0, 0}, std::nullopt}),
+        CropDragCase{
+            "top left past the corner", H::topLeft, crop, {200, -7.6}, QRectF(109, 0, 1, 60)},
+        CropDragCase{"right beyond the image", H::right, crop, {500, 0}, QRectF(10, 10, 290, 50)},
+        CropDragCase{"top left inside", H::topLeft, crop, inside, QRectF(50, 31, 60, 29)},
+        CropDragCase{"top inside", H::top, crop, inside, QRectF(10, 31, 100, 29)},
+        CropDragCase{"top right inside", H::topRight, crop, inside, QRectF(10, 31, 40, 29)},
+        CropDragCase{"right inside", H::right, crop, inside, QRectF(10, 10, 40, 50)},
+        CropDragCase{"bottom right inside", H::bottomRight, crop, inside, QRectF(10, 10, 40, 21)},
+        CropDragCase{"bottom inside", H::bottom, crop, inside, QRectF(10, 10, 100, 21)},
+        CropDragCase{"bottom left inside", H::bottomLeft, crop, inside, QRectF(50, 10, 60, 21)},
+        CropDragCase{"left inside", H::left, crop, inside, QRectF(50, 10, 60, 50)},
+        CropDragCase{"bottom above the top keeps a pixel",
+                     H::bottom,
+                     crop,
+                     {0, -50},
+                     QRectF(10, 10, 100, 1)},
+        CropDragCase{"fractional crop normalised first",
+                     H::left,
+                     {10.4, 10.6, 100.2, 50.5},
+                     {0, 0},
+                     QRectF(0, 11, 111, 50)},
+        CropDragCase{"nan pointer", H::top, crop, {nan, 0}, std::nullopt},
+        CropDragCase{"infinite pointer", H::top, crop, {0, inf}, std::nullopt},
+        CropDragCase{"crop outside image", H::top, {400, 400, 10, 10}, {0, 0}, std::nullopt}),
     test::caseName);
 
 TEST(CropGeometryTest, DragFailsWithoutUsableBounds) {

@@ -2,6 +2,7 @@
 #include "VimbleCore/RecordingPlacement.h"
 
 #include "support/ExactGeometry.h"
+#include "support/FloatEdges.h"
 #include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 namespace vimble {
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+using test::inf;
+using test::nan;
 
 using test::expectPoint;
 using test::expectRect;

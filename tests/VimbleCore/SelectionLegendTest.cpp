@@ -30,7 +30,7 @@ TEST(SelectionLegendModeTest, LinesPerMode) {
     EXPECT_EQ(hints(SelectionLegendMode::recording), QList<Hint>{Hint::cancel});
 }
 
-struct DisplayCase {
+struct LegendDisplayCase {
     const char* name;
     bool inPlace;
     bool timerRunning;
@@ -39,10 +39,10 @@ struct DisplayCase {
     Display expected;
 };
 
-class LegendDisplayTest : public testing::TestWithParam<DisplayCase> {};
+class LegendDisplayTest : public testing::TestWithParam<LegendDisplayCase> {};
 
 TEST_P(LegendDisplayTest, Resolve) {
-    const DisplayCase& c = GetParam();
+    const LegendDisplayCase& c = GetParam();
     EXPECT_EQ(resolveSelectionLegendDisplay(c.inPlace, c.timerRunning, c.dragCounted, c.fading),
               c.expected);
 }
@@ -50,22 +50,22 @@ TEST_P(LegendDisplayTest, Resolve) {
 INSTANTIATE_TEST_SUITE_P(
     AllFlags, LegendDisplayTest,
     testing::Values(
-        DisplayCase{"in place running", true, true, false, false, Display::show},
-        DisplayCase{"in place running fading", true, true, false, true, Display::show},
-        DisplayCase{"in place running drag", true, true, true, false, Display::show},
-        DisplayCase{"in place running drag fading", true, true, true, true, Display::show},
-        DisplayCase{"in place expired", true, false, false, false, Display::fade},
-        DisplayCase{"in place expired fading", true, false, false, true, Display::fade},
-        DisplayCase{"in place expired drag", true, false, true, false, Display::fade},
-        DisplayCase{"in place expired drag fading", true, false, true, true, Display::fade},
-        DisplayCase{"away running", false, true, false, false, Display::hide},
-        DisplayCase{"away running fading", false, true, false, true, Display::fade},
-        DisplayCase{"away running drag", false, true, true, false, Display::hide},
-        DisplayCase{"away running drag fading", false, true, true, true, Display::hide},
-        DisplayCase{"away expired", false, false, false, false, Display::hide},
-        DisplayCase{"away expired fading", false, false, false, true, Display::fade},
-        DisplayCase{"away expired drag", false, false, true, false, Display::hide},
-        DisplayCase{"away expired drag fading", false, false, true, true, Display::hide}),
+        LegendDisplayCase{"in place running", true, true, false, false, Display::show},
+        LegendDisplayCase{"in place running fading", true, true, false, true, Display::show},
+        LegendDisplayCase{"in place running drag", true, true, true, false, Display::show},
+        LegendDisplayCase{"in place running drag fading", true, true, true, true, Display::show},
+        LegendDisplayCase{"in place expired", true, false, false, false, Display::fade},
+        LegendDisplayCase{"in place expired fading", true, false, false, true, Display::fade},
+        LegendDisplayCase{"in place expired drag", true, false, true, false, Display::fade},
+        LegendDisplayCase{"in place expired drag fading", true, false, true, true, Display::fade},
+        LegendDisplayCase{"away running", false, true, false, false, Display::hide},
+        LegendDisplayCase{"away running fading", false, true, false, true, Display::fade},
+        LegendDisplayCase{"away running drag", false, true, true, false, Display::hide},
+        LegendDisplayCase{"away running drag fading", false, true, true, true, Display::hide},
+        LegendDisplayCase{"away expired", false, false, false, false, Display::hide},
+        LegendDisplayCase{"away expired fading", false, false, false, true, Display::fade},
+        LegendDisplayCase{"away expired drag", false, false, true, false, Display::hide},
+        LegendDisplayCase{"away expired drag fading", false, false, true, true, Display::hide}),
     test::caseName);
 
 TEST(SelectionDragTest, BothSidesMustReachTheThreshold) {
@@ -76,7 +76,7 @@ TEST(SelectionDragTest, BothSidesMustReachTheThreshold) {
     EXPECT_FALSE(SelectionDrag::isDrag(std::nullopt));
 }
 
-struct PlacementCase {
+struct LegendPlacementCase {
     const char* name;
     QPointF pointer;
     QSizeF size;
@@ -85,10 +85,10 @@ struct PlacementCase {
     QPointF expected;
 };
 
-class LegendPlacementTest : public testing::TestWithParam<PlacementCase> {};
+class LegendPlacementTest : public testing::TestWithParam<LegendPlacementCase> {};
 
 TEST_P(LegendPlacementTest, Origin) {
-    const PlacementCase& c = GetParam();
+    const LegendPlacementCase& c = GetParam();
     const QPointF origin =
         SelectionLegendPlacement::origin(c.pointer, c.size, c.bounds, c.topInset, 16, 8);
     EXPECT_DOUBLE_EQ(origin.x(), c.expected.x());
@@ -101,16 +101,18 @@ const QSizeF legend{120, 40};
 INSTANTIATE_TEST_SUITE_P(
     Cases, LegendPlacementTest,
     testing::Values(
-        PlacementCase{"right of and below the pointer", {100, 100}, legend, screen, 0, {116, 116}},
-        PlacementCase{"left near the right edge", {700, 100}, legend, screen, 0, {564, 116}},
-        PlacementCase{"above near the bottom edge", {100, 570}, legend, screen, 0, {116, 514}},
-        PlacementCase{"corner flips both", {790, 595}, legend, screen, 0, {654, 539}},
-        PlacementCase{"kept below the top inset", {100, 0}, legend, screen, 30, {116, 38}},
-        PlacementCase{
+        LegendPlacementCase{
+            "right of and below the pointer", {100, 100}, legend, screen, 0, {116, 116}},
+        LegendPlacementCase{"left near the right edge", {700, 100}, legend, screen, 0, {564, 116}},
+        LegendPlacementCase{
+            "above near the bottom edge", {100, 570}, legend, screen, 0, {116, 514}},
+        LegendPlacementCase{"corner flips both", {790, 595}, legend, screen, 0, {654, 539}},
+        LegendPlacementCase{"kept below the top inset", {100, 0}, legend, screen, 30, {116, 38}},
+        LegendPlacementCase{
             "wider than bounds at left margin", {100, 100}, {900, 40}, screen, 0, {8, 116}},
-        PlacementCase{
+        LegendPlacementCase{
             "taller than area at top margin", {100, 100}, {120, 700}, screen, 24, {116, 32}},
-        PlacementCase{
+        LegendPlacementCase{
             "bounds away from origin", {850, 60}, legend, {100, 50, 800, 600}, 0, {714, 76}}),
     test::caseName);
 

@@ -12,17 +12,17 @@ using namespace std::chrono_literals;
 using Actions = std::set<CaptureAction>;
 using Watch = SystemShortcutWatch;
 
-constexpr std::uint32_t cmd = CaptureShortcut::commandKey;
-constexpr std::uint32_t shift = CaptureShortcut::shiftKey;
+constexpr std::uint32_t cmdKey = CaptureShortcut::commandKey;
+constexpr std::uint32_t shiftKey = CaptureShortcut::shiftKey;
 constexpr std::uint32_t capsLock = 0x400;
 constexpr std::uint32_t functionKey = 0x800000;
-const SystemShortcut sys3{20, shift | cmd};
-const SystemShortcut sys4{21, shift | cmd};
-const SystemShortcut sys5{23, shift | cmd};
+const SystemShortcut sys3{20, shiftKey | cmdKey};
+const SystemShortcut sys4{21, shiftKey | cmdKey};
+const SystemShortcut sys5{23, shiftKey | cmdKey};
 
 TEST(SystemShortcutTest, MasksToTheFourModifiers) {
-    const SystemShortcut shortcut{21, shift | cmd | capsLock | functionKey};
-    EXPECT_EQ(shortcut.modifiers, shift | cmd);
+    const SystemShortcut shortcut{21, shiftKey | cmdKey | capsLock | functionKey};
+    EXPECT_EQ(shortcut.modifiers, shiftKey | cmdKey);
     EXPECT_EQ(shortcut, sys4);
 }
 
@@ -43,26 +43,26 @@ TEST_P(SystemShortcutConflictTest, Collisions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SystemShortcutConflictTest,
-    testing::Values(ConflictCase{"defaults against screenshot keys",
-                                 {},
-                                 {sys3, sys4, sys5},
-                                 {CaptureAction::screen, CaptureAction::area,
-                                  CaptureAction::videoArea}},
-                    ConflictCase{"only what is enabled", {}, {sys4}, {CaptureAction::area}},
-                    ConflictCase{"extra bits masked off",
-                                 {},
-                                 {SystemShortcut{23, shift | cmd | functionKey | capsLock}},
-                                 {CaptureAction::videoArea}},
-                    ConflictCase{"empty system set", {}, {}, {}},
-                    ConflictCase{"modifiers must match exactly", {}, {SystemShortcut{20, cmd}}, {}},
-                    ConflictCase{"none never collides",
-                                 {{CaptureAction::screen, CaptureShortcut::none()}},
-                                 {SystemShortcut{0, 0}},
-                                 {}},
-                    ConflictCase{"custom binding",
-                                 {{CaptureAction::window, {49, cmd}}},
-                                 {{49, cmd}},
-                                 {CaptureAction::window}}),
+    testing::Values(
+        ConflictCase{"defaults against screenshot keys",
+                     {},
+                     {sys3, sys4, sys5},
+                     {CaptureAction::screen, CaptureAction::area, CaptureAction::videoArea}},
+        ConflictCase{"only what is enabled", {}, {sys4}, {CaptureAction::area}},
+        ConflictCase{"extra bits masked off",
+                     {},
+                     {SystemShortcut{23, shiftKey | cmdKey | functionKey | capsLock}},
+                     {CaptureAction::videoArea}},
+        ConflictCase{"empty system set", {}, {}, {}},
+        ConflictCase{"modifiers must match exactly", {}, {SystemShortcut{20, cmdKey}}, {}},
+        ConflictCase{"none never collides",
+                     {{CaptureAction::screen, CaptureShortcut::none()}},
+                     {SystemShortcut{0, 0}},
+                     {}},
+        ConflictCase{"custom binding",
+                     {{CaptureAction::window, {49, cmdKey}}},
+                     {{49, cmdKey}},
+                     {CaptureAction::window}}),
     test::caseName);
 
 const QString settings = QStringLiteral("gnome-control-center");

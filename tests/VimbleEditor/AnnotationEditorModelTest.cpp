@@ -127,7 +127,7 @@ TEST(AnnotationEditorModel, DisplayedMarksPutTheMovingCopyInPlaceAndTheDraftLast
 
 // --- Operations by state ---------------------------------------------------------------------
 
-enum class State { normal, cropping, editingText, saving, selected, croppedTo100x80 };
+enum class ModelState { normal, cropping, editingText, saving, selected, croppedTo100x80 };
 enum class Operation { undo, deleteSelection, beginCrop, applyCrop, cancelCrop };
 
 struct Expect {
@@ -141,7 +141,7 @@ struct Expect {
 
 struct OperationCase {
     const char* name;
-    State state;
+    ModelState state;
     Operation operation;
     std::optional<QRectF> draftToApply; // set before applyCrop
     Expect expect;
@@ -157,21 +157,21 @@ TEST_P(OperationsByState, ChangeOnlyWhatTheStateAllows) {
     const AnnotationMark added = rectangleMark();
     f.model.editDocument([&](AnnotationDocument& d) { d.add(added); });
     switch (c.state) {
-    case State::normal:
+    case ModelState::normal:
         break;
-    case State::cropping:
+    case ModelState::cropping:
         f.model.beginCrop();
         break;
-    case State::editingText:
+    case ModelState::editingText:
         f.model.setEditingText(true);
         break;
-    case State::saving:
+    case ModelState::saving:
         f.model.setSaving(true);
         break;
-    case State::selected:
+    case ModelState::selected:
         f.model.setSelection(added.id);
         break;
-    case State::croppedTo100x80:
+    case ModelState::croppedTo100x80:
         f.model.beginCrop();
         f.model.setCropDraft(QRectF(100, 100, 100, 80));
         f.model.applyCrop();
@@ -218,75 +218,83 @@ const QRectF kWhole(0, 0, 1000, 800);
 const QRectF kCrop(100, 100, 100, 80);
 
 const OperationCase kOperations[] = {
-    {"undo undoes the last change", State::normal, Operation::undo, {}, {0, 0, false, {}, {}, {}}},
+    {"undo undoes the last change",
+     ModelState::normal,
+     Operation::undo,
+     {},
+     {0, 0, false, {}, {}, {}}},
     {"undo in crop mode only leaves it",
-     State::cropping,
+     ModelState::cropping,
      Operation::undo,
      {},
      {1, 1, false, {}, {}, {}}},
     {"undo while typing drops the text",
-     State::editingText,
+     ModelState::editingText,
      Operation::undo,
      {},
      {1, 1, false, {}, {}, {false}}},
     {"delete without a selection",
-     State::normal,
+     ModelState::normal,
      Operation::deleteSelection,
      {},
      {1, 1, false, {}, {}, {}}},
     {"delete the selection",
-     State::selected,
+     ModelState::selected,
      Operation::deleteSelection,
      {},
      {2, 0, false, {}, {}, {}}},
     {"begin crop drafts the whole image in pixels",
-     State::normal,
+     ModelState::normal,
      Operation::beginCrop,
      {},
      {1, 1, true, {}, kWhole, {true}}},
-    {"begin crop while saving", State::saving, Operation::beginCrop, {}, {1, 1, false, {}, {}, {}}},
+    {"begin crop while saving",
+     ModelState::saving,
+     Operation::beginCrop,
+     {},
+     {1, 1, false, {}, {}, {}}},
     {"begin crop while cropping",
-     State::cropping,
+     ModelState::cropping,
      Operation::beginCrop,
      {},
      {1, 1, true, {}, kWhole, {}}},
     {"begin crop starts at the applied crop",
-     State::croppedTo100x80,
+     ModelState::croppedTo100x80,
      Operation::beginCrop,
      {},
      {2, 1, true, kCrop, kCrop, {}}},
     {"apply outside crop mode",
-     State::normal,
+     ModelState::normal,
      Operation::applyCrop,
      QRectF(0, 0, 10, 10),
      {1, 1, false, {}, QRectF(0, 0, 10, 10), {}}},
     {"apply a draft outside the image keeps crop mode",
-     State::cropping,
+     ModelState::cropping,
      Operation::applyCrop,
      QRectF(2000, 0, 10, 10),
      {1, 1, true, {}, QRectF(2000, 0, 10, 10), {}}},
     {"apply the whole image changes nothing",
-     State::cropping,
+     ModelState::cropping,
      Operation::applyCrop,
      kWhole,
      {1, 1, false, {}, {}, {}}},
     {"apply a crop",
-     State::cropping,
+     ModelState::cropping,
      Operation::applyCrop,
      QRectF(10, 20, 300, 200),
      {2, 1, false, QRectF(10, 20, 300, 200), {}, {}}},
     {"a second crop is cut to the first",
-     State::croppedTo100x80,
+     ModelState::croppedTo100x80,
      Operation::applyCrop,
      QRectF(50, 150, 500, 500),
      {3, 1, false, QRectF(100, 150, 100, 30), {}, {}}},
     {"a second crop outside the first keeps crop mode",
-     State::croppedTo100x80,
+     ModelState::croppedTo100x80,
      Operation::applyCrop,
      QRectF(500, 500, 50, 50),
      {2, 1, true, kCrop, QRectF(500, 500, 50, 50), {}}},
     {"cancel keeps the document",
-     State::croppedTo100x80,
+     ModelState::croppedTo100x80,
      Operation::cancelCrop,
      {},
      {2, 1, false, kCrop, {}, {}}},

@@ -8,9 +8,9 @@ namespace vimble::test {
 namespace {
 
 constexpr std::uint32_t kOwner = CaptureShortcuts::owner;
-const CaptureShortcut kScreen(20, 0x300);
-const CaptureShortcut kArea(21, 0x300);
-const CaptureShortcut kVideoArea(23, 0x300);
+const CaptureShortcut kScreenShortcut(20, 0x300);
+const CaptureShortcut kAreaShortcut(21, 0x300);
+const CaptureShortcut kVideoAreaShortcut(23, 0x300);
 
 using Keys = std::map<std::uint32_t, CaptureShortcut>;
 using Actions = std::set<CaptureAction>;
@@ -31,16 +31,17 @@ TEST(CaptureShortcuts, OwnerTagIsTheFourCharactersBigEndian) {
 TEST(CaptureShortcuts, RegistersTheDefaultsAtOnceNumberedByPosition) {
     FakeHotKeys keys;
     Backend backend(keys);
-    EXPECT_EQ(keys.keysOf(kOwner), (Keys{{1, kScreen}, {2, kArea}, {5, kVideoArea}}));
+    EXPECT_EQ(keys.keysOf(kOwner),
+              (Keys{{1, kScreenShortcut}, {2, kAreaShortcut}, {5, kVideoAreaShortcut}}));
     EXPECT_TRUE(backend.shortcuts.conflicts().empty());
 }
 
 TEST(CaptureShortcuts, RefusedKeyIsTheOnlyConflictAndIsRetriedAfterOffAndOn) {
     FakeHotKeys keys;
-    keys.refused = {kArea};
+    keys.refused = {kAreaShortcut};
     Backend backend(keys);
     EXPECT_EQ(backend.shortcuts.conflicts(), Actions{CaptureAction::area});
-    EXPECT_EQ(keys.keysOf(kOwner), (Keys{{1, kScreen}, {5, kVideoArea}}));
+    EXPECT_EQ(keys.keysOf(kOwner), (Keys{{1, kScreenShortcut}, {5, kVideoAreaShortcut}}));
 
     backend.shortcuts.setEnabled(false);
     EXPECT_TRUE(keys.keysOf(kOwner).empty());
@@ -49,7 +50,8 @@ TEST(CaptureShortcuts, RefusedKeyIsTheOnlyConflictAndIsRetriedAfterOffAndOn) {
     keys.refused.clear();
     backend.shortcuts.setEnabled(true);
     EXPECT_TRUE(backend.shortcuts.conflicts().empty());
-    EXPECT_EQ(keys.keysOf(kOwner), (Keys{{1, kScreen}, {2, kArea}, {5, kVideoArea}}));
+    EXPECT_EQ(keys.keysOf(kOwner),
+              (Keys{{1, kScreenShortcut}, {2, kAreaShortcut}, {5, kVideoAreaShortcut}}));
 }
 
 TEST(CaptureShortcuts, WithoutAnXConnectionEveryValidBindingIsAConflict) {
@@ -79,7 +81,7 @@ TEST(CaptureShortcuts, RegistersAgainOnlyWhenSomethingAsksForIt) {
     map.assign(CaptureShortcut::none(), CaptureAction::videoArea);
     backend.shortcuts.update(map);
     EXPECT_EQ(keys.keysOf(kOwner),
-              (Keys{{1, kScreen}, {2, kArea}, {3, CaptureShortcut(40, 0x1800)}}));
+              (Keys{{1, kScreenShortcut}, {2, kAreaShortcut}, {3, CaptureShortcut(40, 0x1800)}}));
 }
 
 TEST(CaptureShortcuts, PressesOfItsOwnIdsPerformWhileEnabled) {

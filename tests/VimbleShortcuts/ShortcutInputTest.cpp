@@ -19,7 +19,7 @@
 namespace vimble::test {
 namespace {
 
-constexpr CaptureAction kArea = CaptureAction::area;
+constexpr CaptureAction kAreaAction = CaptureAction::area;
 
 // A window as the menu's popup has it: a button, the recorder, a button, and a window shortcut.
 struct Recorder {
@@ -30,7 +30,7 @@ struct Recorder {
               CaptureShortcuts::factory(hotKeys)) {
         auto* layout = new QVBoxLayout(&window);
         before = new QPushButton(QStringLiteral("before"));
-        input = new ShortcutInput(kArea, settings);
+        input = new ShortcutInput(kAreaAction, settings);
         after = new QPushButton(QStringLiteral("after"));
         layout->addWidget(before);
         layout->addWidget(input);
@@ -41,7 +41,7 @@ struct Recorder {
         QObject::connect(quit, &QAction::triggered, [this] { ++quits; });
         input->setBeep([this] { ++beeps; });
         settings.start([](CaptureAction) {});
-        settings.setEditingAction(kArea);
+        settings.setEditingAction(kAreaAction);
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -95,11 +95,11 @@ TEST_P(KeyRule, TurnsOneKeyIntoOneOutcome) {
 
     CaptureShortcutMap expected = before;
     if (c.outcome == Outcome::recorded) {
-        expected.assign(c.recorded, kArea);
+        expected.assign(c.recorded, kAreaAction);
     }
     EXPECT_EQ(recorder.settings.bindings(), expected);
     const bool ends = c.outcome == Outcome::recorded || c.outcome == Outcome::cancelled;
-    EXPECT_EQ(recorder.settings.editingAction(), ends ? std::nullopt : std::optional(kArea));
+    EXPECT_EQ(recorder.settings.editingAction(), ends ? std::nullopt : std::optional(kAreaAction));
     EXPECT_EQ(recorder.beeps, c.outcome == Outcome::beeped ? 1 : 0);
     EXPECT_EQ(recorder.quits, 0);
 }
@@ -137,7 +137,7 @@ TEST(ShortcutInput, RecordingTakesTheKeyFromTheActionThatHeldIt) {
     recorder.type(Qt::Key_NumberSign, kCtrl | kShift, 20);
     EXPECT_EQ(recorder.settings.bindings().shortcut(CaptureAction::screen),
               CaptureShortcut::none());
-    EXPECT_EQ(recorder.settings.bindings().shortcut(kArea), CaptureShortcut(20, 0x300));
+    EXPECT_EQ(recorder.settings.bindings().shortcut(kAreaAction), CaptureShortcut(20, 0x300));
 }
 
 TEST(ShortcutInput, TabMovesTheFocusAndWindowShortcutsWorkOnlyAwayFromTheRecorder) {
@@ -150,7 +150,7 @@ TEST(ShortcutInput, TabMovesTheFocusAndWindowShortcutsWorkOnlyAwayFromTheRecorde
 
     recorder.type(Qt::Key_Q, kCtrl, 12);
     EXPECT_EQ(recorder.quits, 1);
-    EXPECT_EQ(recorder.settings.editingAction(), kArea);
+    EXPECT_EQ(recorder.settings.editingAction(), kAreaAction);
     EXPECT_EQ(recorder.settings.bindings(), CaptureShortcutMap());
     EXPECT_EQ(recorder.beeps, 0);
 
@@ -169,21 +169,21 @@ TEST(ShortcutInput, TakesTheFocusOneTurnAfterItIsShownInTheSameWindowOnly) {
     QWidget second;
     auto* button = new QPushButton(QStringLiteral("b"), &first);
     button->setFocus();
-    auto* input = new ShortcutInput(kArea, settings, &first);
+    auto* input = new ShortcutInput(kAreaAction, settings, &first);
     first.show();
     EXPECT_NE(first.focusWidget(), input) << "not before the turn";
     QApplication::processEvents();
     EXPECT_EQ(first.focusWidget(), input);
 
     // Moved to another window before its turn: the request is dropped.
-    auto* moved = new ShortcutInput(kArea, settings, &first);
+    auto* moved = new ShortcutInput(kAreaAction, settings, &first);
     moved->show();
     moved->setParent(&second);
     QApplication::processEvents();
     EXPECT_NE(second.focusWidget(), moved);
 
     // Gone before its turn.
-    auto* gone = new ShortcutInput(kArea, settings, &first);
+    auto* gone = new ShortcutInput(kAreaAction, settings, &first);
     gone->show();
     delete gone;
     QApplication::processEvents();

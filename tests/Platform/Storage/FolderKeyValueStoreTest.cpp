@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString qpath(const fs::path& path) {
+QString storeQPath(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<FolderKeyValueStore>
     makeStore(const fs::path& at, qint64 quotaBytes = 1024 * 1024, int quotaKeys = 1024) {
         FolderKeyValueStore::Options options;
-        options.folder = qpath(at);
+        options.folder = storeQPath(at);
         options.quotaBytes = quotaBytes;
         options.quotaKeys = quotaKeys;
         // Long enough that changes in these tests arrive through the file watcher.
@@ -52,7 +52,7 @@ protected:
     }
 
     void writeAccount(const char* id) {
-        const storage::UniqueFd dir = storage::openDirectoryPath(qpath(folder), false);
+        const storage::UniqueFd dir = storage::openDirectoryPath(storeQPath(folder), false);
         ASSERT_TRUE(storage::writeFileAtomically(dir.get(), QStringLiteral("account"), id));
     }
 

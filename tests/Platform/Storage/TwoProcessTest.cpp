@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString qpath(const fs::path& path) {
+QString peerQPath(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
@@ -32,8 +32,8 @@ public:
         m_environment = QProcessEnvironment::systemEnvironment();
         const fs::path config = makeTempDir(name) / "config";
         fs::create_directories(config);
-        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), qpath(config));
-        m_environment.insert(QStringLiteral("VIMBLE_SYNC_DIR"), qpath(syncFolder));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), peerQPath(config));
+        m_environment.insert(QStringLiteral("VIMBLE_SYNC_DIR"), peerQPath(syncFolder));
         if (quotaBytes > 0) {
             m_environment.insert(QStringLiteral("VIMBLE_SYNC_QUOTA_BYTES"),
                                  QString::number(quotaBytes));
@@ -111,7 +111,7 @@ TEST(TwoProcesses, ShareChangesAccountChangesAndQuota) {
               QStringLiteral("hello\n"));
 
     a.startWatching();
-    const storage::UniqueFd dir = storage::openDirectoryPath(qpath(sync), false);
+    const storage::UniqueFd dir = storage::openDirectoryPath(peerQPath(sync), false);
     ASSERT_TRUE(storage::writeFileAtomically(dir.get(), QStringLiteral("account"), "other"));
     EXPECT_TRUE(a.watcherPrints(QStringLiteral("change reason=3 keys=greeting")));
     EXPECT_TRUE(b.watcherPrints(QStringLiteral("change reason=3 keys=greeting")));
@@ -186,7 +186,7 @@ TEST_P(DefaultsBetweenProcesses, KeepTheirKind) {
     const fs::path config = makeTempDir("config");
     QProcess process;
     auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), qpath(config));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), peerQPath(config));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VIMBLE_DEVTOOL_PATH),
                   {QStringLiteral("defaults"), QStringLiteral("set"),
@@ -195,8 +195,8 @@ TEST_P(DefaultsBetweenProcesses, KeepTheirKind) {
     ASSERT_TRUE(process.waitForFinished(10'000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 
-    const auto defaults =
-        FileUserDefaults::open(QString::fromLatin1(kAppDefaultsDomain), qpath(config / "orlin"));
+    const auto defaults = FileUserDefaults::open(QString::fromLatin1(kAppDefaultsDomain),
+                                                 peerQPath(config / "orlin"));
     const auto value = defaults->object(QStringLiteral("key"));
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->variant().index(), kind.value.variant().index());
