@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/RawValue.h"
 #include "Platform/Files/PlatformFiles.h"
 #include "VimbleCore/FileAccessLease.h"
-#include "VimbleCore/RawValue.h"
 #include "VimbleFiles/FolderBookmark.h"
 
 #include <QByteArray>

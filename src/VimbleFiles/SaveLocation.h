@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Platform/Async/ObservableValue.h"
 #include "Platform/Storage/UserDefaults.h"
-#include "VimbleCore/Result.h"
 #include "VimbleFiles/FolderAccess.h"
 
 #include <QObject>
