@@ -14,7 +14,7 @@ void FakeUpdateFeed::release() {
     emit released();
 }
 
-QCoro::Task<UpdateResult<QByteArray>> FakeUpdateFeed::fetch() {
+QCoro::Task<Result<QByteArray, UpdateFailure>> FakeUpdateFeed::fetch() {
     ++m_fetchCount;
     if (m_held) {
         co_await qCoro(this, &FakeUpdateFeed::released);
@@ -22,7 +22,7 @@ QCoro::Task<UpdateResult<QByteArray>> FakeUpdateFeed::fetch() {
     if (m_results.empty()) {
         co_return UpdateFailure::unreachable;
     }
-    UpdateResult<QByteArray> result = std::move(m_results.front());
+    Result<QByteArray, UpdateFailure> result = std::move(m_results.front());
     m_results.pop_front();
     co_return result;
 }

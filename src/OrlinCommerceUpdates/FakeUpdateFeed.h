@@ -13,7 +13,7 @@ namespace vimble {
 class FakeUpdateFeed final : public QObject, public UpdateFeed {
     Q_OBJECT
 public:
-    void push(UpdateResult<QByteArray> result) { m_results.push_back(std::move(result)); }
+    void push(Result<QByteArray, UpdateFailure> result) { m_results.push_back(std::move(result)); }
     // A usable document publishing `version` for `app`.
     void pushDocument(const QString& app, const QString& version);
 
@@ -22,13 +22,13 @@ public:
 
     [[nodiscard]] int fetchCount() const { return m_fetchCount; }
 
-    [[nodiscard]] QCoro::Task<UpdateResult<QByteArray>> fetch() override;
+    [[nodiscard]] QCoro::Task<Result<QByteArray, UpdateFailure>> fetch() override;
 
 signals:
     void released();
 
 private:
-    std::deque<UpdateResult<QByteArray>> m_results;
+    std::deque<Result<QByteArray, UpdateFailure>> m_results;
     bool m_held = false;
     int m_fetchCount = 0;
 };

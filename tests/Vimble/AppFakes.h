@@ -103,7 +103,7 @@ class FakeVersionFeed final : public UpdateFeed {
 public:
     explicit FakeVersionFeed(CallLog log)
         : m_log(std::move(log)) {}
-    QCoro::Task<UpdateResult<QByteArray>> fetch() override {
+    QCoro::Task<Result<QByteArray, UpdateFailure>> fetch() override {
         m_log->append(QStringLiteral("update fetch"));
         if (document.isEmpty()) {
             co_return UpdateFailure::unreachable;
