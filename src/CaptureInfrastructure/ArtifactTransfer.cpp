@@ -13,7 +13,7 @@
 namespace vimble::ArtifactTransfer {
 namespace {
 
-std::optional<ArtifactTransferError> validateMovie(const QByteArray& path) {
+Result<void, ArtifactTransferError> validateMovie(const QByteArray& path) {
     // No-follow and non-blocking: the item may have been swapped since it was looked at.
     const auto fd = files::openAt(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     if (!fd) {
@@ -23,12 +23,12 @@ std::optional<ArtifactTransferError> validateMovie(const QByteArray& path) {
     if (!head || head.value().size() < 12 || head.value().sliced(4, 4) != "ftyp") {
         return ArtifactTransferError::contentTypeMismatch;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
 
-std::optional<ArtifactTransferError> validate(const CaptureArtifact& artifact) {
+Result<void, ArtifactTransferError> validate(const CaptureArtifact& artifact) {
     const QByteArray path = files::encodedPath(artifact.url().toLocalFile());
     struct stat status {};
     if (!artifact.url().isLocalFile() || ::lstat(path.constData(), &status) != 0) {
@@ -48,7 +48,7 @@ std::optional<ArtifactTransferError> validate(const CaptureArtifact& artifact) {
     if (!bytes || !ImageExporter::decode(bytes.value(), *format, 1)) {
         return ArtifactTransferError::contentTypeMismatch;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace vimble::ArtifactTransfer

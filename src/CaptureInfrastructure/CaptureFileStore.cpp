@@ -77,8 +77,8 @@ bool existsAt(int dirFd, const QString& name) {
 }
 
 // Exclusive 0600 file filled with bytes and synced.
-std::optional<CaptureStoreError> writeExclusive(int dirFd, const QByteArray& name,
-                                                const QByteArray& bytes) {
+CaptureStoreResult<void> writeExclusive(int dirFd, const QByteArray& name,
+                                        const QByteArray& bytes) {
     files::UniqueFd fd = files::createExclusive(dirFd, name);
     if (!fd.isValid()) {
         return CaptureFileStoreError::publicationFailed;
@@ -90,7 +90,7 @@ std::optional<CaptureStoreError> writeExclusive(int dirFd, const QByteArray& nam
         return FileSystemError{error.value()};
     }
     fd.close();
-    return std::nullopt;
+    return {};
 }
 
 // Reading back what was just written costs little beside decoding a whole image again, and
@@ -109,16 +109,15 @@ CaptureArtifact probeArtifact(const QString& path, const ArtifactContentType& ty
 }
 
 // A movie that may be published: a valid MPEG-4 file that plays.
-std::optional<CaptureStoreError> checkMovie(const QString& path,
-                                            const PlayableMovieCheck& isPlayable) {
-    if (auto invalid =
-            ArtifactTransfer::validate(probeArtifact(path, ArtifactContentType::mp4()))) {
-        return *invalid;
+CaptureStoreResult<void> checkMovie(const QString& path, const PlayableMovieCheck& isPlayable) {
+    if (auto valid = ArtifactTransfer::validate(probeArtifact(path, ArtifactContentType::mp4()));
+        !valid) {
+        return valid.error();
     }
     if (!(isPlayable && isPlayable(path))) {
         return ArtifactTransferError::contentTypeMismatch;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -301,8 +300,8 @@ CaptureFileStore::writeAndRename(const CaptureReservation& reservation, const Ca
     const TemporaryFile temporary{dirFd, encodedPath(name), m_folderPath + QLatin1Char('/') + name};
     // The temporary goes on every way out; after a rename nothing is left under its name.
     const auto outcome = [&]() -> CaptureStoreResult<std::optional<CaptureArtifact>> {
-        if (auto error = writer(temporary)) {
-            return *error;
+        if (auto written = writer(temporary); !written) {
+            return written.error();
         }
         if (::fchmodat(dirFd, temporary.name.constData(), 0600, AT_SYMLINK_NOFOLLOW) != 0) {
             return FileSystemError{errno};
@@ -311,9 +310,10 @@ CaptureFileStore::writeAndRename(const CaptureReservation& reservation, const Ca
             if (!holdsExactly(dirFd, temporary.name, *encodedHere)) {
                 return CaptureFileStoreError::publicationFailed;
             }
-        } else if (auto invalid = ArtifactTransfer::validate(
-                       probeArtifact(temporary.path, reservation.artifact.contentType()))) {
-            return *invalid;
+        } else if (auto valid = ArtifactTransfer::validate(
+                       probeArtifact(temporary.path, reservation.artifact.contentType()));
+                   !valid) {
+            return valid.error();
         }
         const std::error_code error = files::renameExclusive(
             dirFd, temporary.name, dirFd, encodedPath(reservation.artifact.fileName()));
@@ -337,8 +337,8 @@ CaptureWriter CaptureFileStore::writeDataExclusively(QByteArray bytes) {
 }
 
 CaptureWriter CaptureFileStore::copyFileExclusively(QString sourcePath) {
-    return [sourcePath = std::move(sourcePath)](
-               const TemporaryFile& file) -> std::optional<CaptureStoreError> {
+    return [sourcePath =
+                std::move(sourcePath)](const TemporaryFile& file) -> CaptureStoreResult<void> {
         auto opened = files::openAt(AT_FDCWD, encodedPath(sourcePath), O_RDONLY | O_NOFOLLOW);
         if (!opened) {
             return ArtifactTransferError::unreadableFile;
@@ -363,7 +363,7 @@ CaptureWriter CaptureFileStore::copyFileExclusively(QString sourcePath) {
         if (const std::error_code error = files::syncDescriptor(destination.get())) {
             return FileSystemError{error.value()};
         }
-        return std::nullopt;
+        return {};
     };
 }
 
@@ -420,22 +420,22 @@ CaptureFileStore::writeImage(QImage image, bool allowsDirectPath, CaptureReserva
 QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::saveRecording(QByteArray movie) {
     auto operation =
         [this, movie = std::move(movie)]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
-        auto check = [movie, isPlayable = m_isPlayable]() -> std::optional<CaptureStoreError> {
+        auto check = [movie, isPlayable = m_isPlayable]() -> CaptureStoreResult<void> {
             const QString name = QStringLiteral("vb-video-") + upperUuid() + QStringLiteral(".mp4");
             const QString folder = QDir::tempPath();
             files::UniqueFd dirFd = files::openFolder(encodedPath(folder));
             if (!dirFd.isValid()) {
                 return CaptureFileStoreError::publicationFailed;
             }
-            auto error = writeExclusive(dirFd.get(), encodedPath(name), movie);
-            if (!error && !(isPlayable && isPlayable(folder + QLatin1Char('/') + name))) {
-                error = ArtifactTransferError::contentTypeMismatch;
+            auto written = writeExclusive(dirFd.get(), encodedPath(name), movie);
+            if (written && !(isPlayable && isPlayable(folder + QLatin1Char('/') + name))) {
+                written = ArtifactTransferError::contentTypeMismatch;
             }
             unlinkQuietly(dirFd.get(), encodedPath(name));
-            return error;
+            return written;
         };
-        if (auto error = co_await runInPool(std::move(check))) {
-            co_return *error;
+        if (auto checked = co_await runInPool(std::move(check)); !checked) {
+            co_return checked.error();
         }
         auto write = [this, movie]() -> CaptureStoreResult<CaptureArtifact> {
             auto reservation = reserveName(ArtifactContentType::mp4(), 1);
@@ -453,8 +453,8 @@ QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::importRecordi
     auto operation =
         [this, path = movie.toLocalFile()]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
         auto check = [path, isPlayable = m_isPlayable] { return checkMovie(path, isPlayable); };
-        if (auto error = co_await runInPool(std::move(check))) {
-            co_return *error;
+        if (auto playable = co_await runInPool(std::move(check)); !playable) {
+            co_return playable.error();
         }
         auto write = [this, path]() -> CaptureStoreResult<CaptureArtifact> {
             auto reservation = reserveName(ArtifactContentType::mp4(), 1);
@@ -472,8 +472,8 @@ QCoro::Task<CaptureStoreResult<CaptureArtifact>> CaptureFileStore::moveRecording
     auto operation =
         [this, path = movie.toLocalFile()]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
         auto check = [path, isPlayable = m_isPlayable] { return checkMovie(path, isPlayable); };
-        if (auto error = co_await runInPool(std::move(check))) {
-            co_return *error;
+        if (auto playable = co_await runInPool(std::move(check)); !playable) {
+            co_return playable.error();
         }
         auto move = [this, path] {
             const std::lock_guard lock(m_mutex);
@@ -536,8 +536,8 @@ CaptureStoreResult<CaptureArtifact> CaptureFileStore::moveLocked(const QString& 
     return CaptureFileStoreError::nameExhausted;
 }
 
-std::optional<CaptureStoreError> CaptureFileStore::checkReplaceable(const CaptureArtifact& artifact,
-                                                                    bool validatesFile) const {
+CaptureStoreResult<void> CaptureFileStore::checkReplaceable(const CaptureArtifact& artifact,
+                                                            bool validatesFile) const {
     const QString path = standardisedPath(artifact.url());
     if (QFileInfo(path).path() != m_folderPath || artifact.contentType().isMp4()) {
         return CaptureFileStoreError::foreignArtifact;
@@ -546,11 +546,11 @@ std::optional<CaptureStoreError> CaptureFileStore::checkReplaceable(const Captur
         return CaptureFileStoreError::revisionExhausted;
     }
     if (validatesFile) {
-        if (auto invalid = ArtifactTransfer::validate(artifact)) {
-            return *invalid;
+        if (auto valid = ArtifactTransfer::validate(artifact); !valid) {
+            return valid.error();
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 QCoro::Task<CaptureStoreResult<CaptureArtifact>>
@@ -558,8 +558,8 @@ CaptureFileStore::replaceImage(QImage image, CaptureArtifact artifact, bool allo
     auto operation = [this, image = std::move(image), artifact = std::move(artifact),
                       allowsDirectPath]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
         auto check = [this, artifact] { return checkReplaceable(artifact, true); };
-        if (auto error = co_await runInPool(std::move(check))) {
-            co_return *error;
+        if (auto replaceable = co_await runInPool(std::move(check)); !replaceable) {
+            co_return replaceable.error();
         }
         const ImageFormat format = *artifact.contentType().imageFormat();
         auto encode = [image, format, allowsDirectPath] {
@@ -579,8 +579,8 @@ CaptureFileStore::replaceImage(QImage image, CaptureArtifact artifact, bool allo
 
 CaptureStoreResult<CaptureArtifact>
 CaptureFileStore::replaceContents(const CaptureArtifact& artifact, const CaptureWriter& writer) {
-    if (auto error = checkReplaceable(artifact, false)) {
-        return *error;
+    if (auto replaceable = checkReplaceable(artifact, false); !replaceable) {
+        return replaceable.error();
     }
     files::UniqueFd folder = files::openFolder(encodedPath(m_folderPath));
     if (!folder.isValid()) {
@@ -591,12 +591,13 @@ CaptureFileStore::replaceContents(const CaptureArtifact& artifact, const Capture
                          QLatin1Char('.') + artifact.contentType().fileExtension();
     const TemporaryFile temporary{dirFd, encodedPath(name), m_folderPath + QLatin1Char('/') + name};
     const auto outcome = [&]() -> CaptureStoreResult<CaptureArtifact> {
-        if (auto error = writer(temporary)) {
-            return *error;
+        if (auto written = writer(temporary); !written) {
+            return written.error();
         }
-        if (auto invalid =
-                ArtifactTransfer::validate(probeArtifact(temporary.path, artifact.contentType()))) {
-            return *invalid;
+        if (auto valid =
+                ArtifactTransfer::validate(probeArtifact(temporary.path, artifact.contentType()));
+            !valid) {
+            return valid.error();
         }
         // The one rename that replaces: an edit of its own capture.
         if (!files::renameAt(dirFd, temporary.name, dirFd, encodedPath(artifact.fileName()))) {

@@ -41,7 +41,7 @@ struct TemporaryFile {
 using PlayableMovieCheck = std::function<bool(const QString& path)>;
 
 // Creates and fills the temporary; none on success.
-using CaptureWriter = std::function<std::optional<CaptureStoreError>(const TemporaryFile&)>;
+using CaptureWriter = std::function<CaptureStoreResult<void>(const TemporaryFile&)>;
 
 // Writes new and edited capture files into the save folder under collision-free names: a hidden
 // marker holds each name, content goes to a hidden temporary that is synced and validated, and
@@ -109,8 +109,8 @@ private:
                                                                        double pixelScale);
     void cancelLocked(const CaptureReservation& reservation);
     [[nodiscard]] CaptureStoreResult<CaptureArtifact> moveLocked(const QString& sourcePath);
-    [[nodiscard]] std::optional<CaptureStoreError> checkReplaceable(const CaptureArtifact&,
-                                                                    bool validatesFile) const;
+    [[nodiscard]] CaptureStoreResult<void> checkReplaceable(const CaptureArtifact&,
+                                                            bool validatesFile) const;
     QCoro::Task<CaptureStoreResult<CaptureArtifact>>
     encodeAndPublish(QImage image, bool allowsDirectPath, CaptureReservation reservation);
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Base/RawValue.h"
+#include "Base/Result.h"
 #include "CaptureInfrastructure/ArtifactTransferError.h"
 #include "CaptureInfrastructure/ImageExportError.h"
 #include "VimbleCore/ExportNaming.h"
-#include "VimbleCore/RawValue.h"
-#include "VimbleCore/Result.h"
 
 #include <QString>
 

@@ -192,8 +192,8 @@ dragFile(const CaptureArtifact& artifact, const LeasePtr& lease, DragRemovalSche
     if (token.isCancelled()) {
         return TransferCancelled{};
     }
-    if (const auto invalid = validate(artifact)) {
-        return *invalid;
+    if (const auto valid = validate(artifact); !valid) {
+        return valid.error();
     }
     const QString folder = QDir::cleanPath(QFileInfo(artifact.url().toLocalFile()).absolutePath());
     if (lease && QDir::cleanPath(lease->url().toLocalFile()) != folder) {
@@ -219,8 +219,8 @@ dragFile(const CaptureArtifact& artifact, const LeasePtr& lease, DragRemovalSche
     if (auto prepared = snapshot->prepare(token); !prepared) {
         return prepared.error();
     }
-    if (const auto invalid = validate(snapshot->artifact())) {
-        return *invalid;
+    if (const auto valid = validate(snapshot->artifact()); !valid) {
+        return valid.error();
     }
     if (token.isCancelled()) {
         return TransferCancelled{};

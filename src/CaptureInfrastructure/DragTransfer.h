@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "CaptureInfrastructure/ArtifactTransferError.h"
 #include "CaptureInfrastructure/CaptureFileNames.h"
 #include "CaptureInfrastructure/DragRemovalScheduler.h"
@@ -7,7 +8,6 @@
 #include "Platform/Files/PlatformFiles.h"
 #include "VimbleCore/CaptureArtifact.h"
 #include "VimbleCore/FileAccessLease.h"
-#include "VimbleCore/Result.h"
 
 #include <QString>
 

@@ -171,8 +171,8 @@ public:
 
     // Deflates `input` into `out`, ending on a byte boundary: with the final block when `last`,
     // else with an empty stored block after which the next strip's blocks may follow.
-    [[nodiscard]] std::optional<ImageExportError> deflateAll(const uchar* input, size_t size,
-                                                             bool last, Deflated& out) {
+    [[nodiscard]] ImageExportResult<void> deflateAll(const uchar* input, size_t size, bool last,
+                                                     Deflated& out) {
         m_stream.next_in = const_cast<uchar*>(input);
         m_stream.avail_in = uInt(size);
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -187,7 +187,7 @@ public:
             const int status = deflate(&m_stream, flush);
             out.size = out.capacity - m_stream.avail_out;
             if (status == Z_STREAM_END) {
-                return std::nullopt;
+                return {};
             }
             if (status != Z_OK && !(status == Z_BUF_ERROR && !last)) {
                 return ImageExportError::encodingFailed;
@@ -197,7 +197,7 @@ public:
                 if (m_stream.avail_in != 0) {
                     return ImageExportError::encodingFailed;
                 }
-                return std::nullopt;
+                return {};
             }
             wanted = out.capacity + 64 * 1024;
         }
@@ -253,9 +253,10 @@ void encodeStrip(const PixelRows& rows, const PngSettings& settings, const Strip
     if (dictionaryBytes > 0 && !deflater.prime(own - dictionaryBytes, dictionaryBytes)) {
         return;
     }
-    if (const auto failed =
-            deflater.deflateAll(own, ownBytes, end == rows.height, strip.deflated)) {
-        strip.error = *failed;
+    if (const auto deflated =
+            deflater.deflateAll(own, ownBytes, end == rows.height, strip.deflated);
+        !deflated) {
+        strip.error = deflated.error();
         return;
     }
     strip.done = true;

@@ -31,7 +31,7 @@ UpdateFeed* ModuleUpdateFeed::site() {
     return m_site.get();
 }
 
-QCoro::Task<UpdateResult<QByteArray>> ModuleUpdateFeed::fetch() {
+QCoro::Task<Result<QByteArray, UpdateFailure>> ModuleUpdateFeed::fetch() {
     UpdateFeed* feed = site();
     if (feed == nullptr) {
         co_return UpdateFailure::unreachable;

@@ -23,7 +23,7 @@ public:
     explicit ModuleUpdateFeed(QUrl origin, QByteArray modulePath = {});
     ~ModuleUpdateFeed() override;
 
-    [[nodiscard]] QCoro::Task<UpdateResult<QByteArray>> fetch() override;
+    [[nodiscard]] QCoro::Task<Result<QByteArray, UpdateFailure>> fetch() override;
 
 private:
     UpdateFeed* site();

@@ -26,7 +26,7 @@ namespace {
 // Nothing is kept or sent besides the request: no cookie, no cache, no redirect followed.
 class FeedExchange {
 public:
-    using Finished = std::function<void(UpdateResult<QByteArray>)>;
+    using Finished = std::function<void(Result<QByteArray, UpdateFailure>)>;
 
     FeedExchange(const QUrl& address, const QList<QSslCertificate>& extraCas,
                  std::chrono::milliseconds transferTimeout, Finished finished)
@@ -243,7 +243,7 @@ private:
         end(UpdateFailure::unreachable);
     }
 
-    void end(UpdateResult<QByteArray> result) {
+    void end(Result<QByteArray, UpdateFailure> result) {
         if (m_ended) {
             return;
         }
@@ -279,21 +279,21 @@ QUrl SiteUpdateFeed::address() const {
     return updateFeedAddress(m_origin);
 }
 
-QCoro::Task<UpdateResult<QByteArray>> SiteUpdateFeed::fetch() {
+QCoro::Task<Result<QByteArray, UpdateFailure>> SiteUpdateFeed::fetch() {
     if (!isValidUpdateOrigin(m_origin)) {
         co_return UpdateFailure::unreachable;
     }
-    OneShot<UpdateResult<QByteArray>> done;
+    OneShot<Result<QByteArray, UpdateFailure>> done;
     // Deleted later: its socket may still be inside the signal that ended the exchange.
     auto* exchange = new FeedExchange(
         address(), m_extraCaCertificates, m_limits.transferTimeout,
-        [done](UpdateResult<QByteArray> result) { done.deliver(std::move(result)); });
+        [done](Result<QByteArray, UpdateFailure> result) { done.deliver(std::move(result)); });
     auto deadline = startTask([&clock = m_clock, total = m_limits.totalTimeout,
                                exchange](CancellationToken token) -> QCoro::Task<> {
         co_await clock.sleep(total, token);
         exchange->abandon();
     });
-    const UpdateResult<QByteArray> result = co_await done.wait();
+    const Result<QByteArray, UpdateFailure> result = co_await done.wait();
     deadline.cancel();
     co_await deadline.finished();
     QMetaObject::invokeMethod(

@@ -34,7 +34,7 @@ public:
     static constexpr qsizetype headByteLimit = 16 * 1024;
 
     [[nodiscard]] QUrl address() const;
-    [[nodiscard]] QCoro::Task<UpdateResult<QByteArray>> fetch() override;
+    [[nodiscard]] QCoro::Task<Result<QByteArray, UpdateFailure>> fetch() override;
 
 private:
     QUrl m_origin;

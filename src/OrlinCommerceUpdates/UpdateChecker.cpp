@@ -28,8 +28,8 @@ std::optional<AppVersion> storedVersion(const UserDefaults& defaults, const char
 }
 
 // The version the feed publishes for `app` (none when it names none), or why there is no answer.
-UpdateResult<std::optional<AppVersion>> publishedIn(const UpdateResult<QByteArray>& bytes,
-                                                    const QString& app) {
+Result<std::optional<AppVersion>, UpdateFailure>
+publishedIn(const Result<QByteArray, UpdateFailure>& bytes, const QString& app) {
     if (!bytes) {
         return bytes.error();
     }
@@ -73,18 +73,21 @@ void UpdateChecker::checkIfDue() {
         return;
     }
     auto check = [self = QPointer<UpdateChecker>(this), feed = m_feed,
-                  app = m_app]() -> QCoro::Task<std::optional<UpdateFailure>> {
-        const UpdateResult<QByteArray> bytes = co_await feed->fetch();
-        const UpdateResult<std::optional<AppVersion>> result = publishedIn(bytes, app);
+                  app = m_app]() -> QCoro::Task<Result<void, UpdateFailure>> {
+        const Result<QByteArray, UpdateFailure> bytes = co_await feed->fetch();
+        const Result<std::optional<AppVersion>, UpdateFailure> result = publishedIn(bytes, app);
         if (self) {
             self->handle(result);
         }
-        co_return result ? std::nullopt : std::optional(result.error());
+        if (!result) {
+            co_return result.error();
+        }
+        co_return Result<void, UpdateFailure>();
     };
     m_check = startTask(std::move(check));
 }
 
-void UpdateChecker::handle(const UpdateResult<std::optional<AppVersion>>& result) {
+void UpdateChecker::handle(const Result<std::optional<AppVersion>, UpdateFailure>& result) {
     if (!result) {
         const UpdateFailure failure = result.error();
         qCInfo(lcUpdates).noquote() << "Update check failed:" << updateFailureName(failure);

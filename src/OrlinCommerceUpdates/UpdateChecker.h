@@ -56,11 +56,11 @@ public:
     [[nodiscard]] const UpdateSchedule::Last& last() const { return m_last; }
     [[nodiscard]] QUrl downloadURL() const;
     [[nodiscard]] bool isChecking() const { return !m_check.isFinished(); }
-    // The running or latest check; it ends with its failure, or none for a usable document.
-    [[nodiscard]] TaskHandle<std::optional<UpdateFailure>> runningCheck() const { return m_check; }
+    // The running or latest check; it ends with its failure, or success for a usable document.
+    [[nodiscard]] TaskHandle<Result<void, UpdateFailure>> runningCheck() const { return m_check; }
 
 private:
-    void handle(const UpdateResult<std::optional<AppVersion>>& result);
+    void handle(const Result<std::optional<AppVersion>, UpdateFailure>& result);
     void refreshAvailable();
 
     ObservableValue<std::optional<AvailableUpdate>> m_available;
@@ -71,7 +71,7 @@ private:
     UserDefaults& m_defaults;
     WallClock m_now;
     UpdateSchedule::Last m_last;
-    TaskHandle<std::optional<UpdateFailure>> m_check;
+    TaskHandle<Result<void, UpdateFailure>> m_check;
     std::optional<AppVersion> m_published;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "OrlinCommerceUpdatesCore/UpdateFailure.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@ public:
     virtual ~UpdateFeed() = default;
 
     // The document's bytes, or unreachable / unreadable; never anything else.
-    [[nodiscard]] virtual QCoro::Task<UpdateResult<QByteArray>> fetch() = 0;
+    [[nodiscard]] virtual QCoro::Task<Result<QByteArray, UpdateFailure>> fetch() = 0;
 };
 
 // The network module's one entry: a new feed of the site at `origin` that the caller owns, or

@@ -26,7 +26,7 @@ std::optional<double> integerValue(const nlohmann::json& value) {
 
 } // namespace
 
-UpdateResult<UpdateManifest> UpdateManifest::fromBytes(const QByteArray& bytes) {
+Result<UpdateManifest, UpdateFailure> UpdateManifest::fromBytes(const QByteArray& bytes) {
     if (bytes.size() > byteLimit) {
         return UpdateFailure::unreadable;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "OrlinCommerceUpdatesCore/AppVersion.h"
 #include "OrlinCommerceUpdatesCore/UpdateFailure.h"
 
@@ -21,7 +22,7 @@ struct UpdateManifest {
 
     // unreadable: over the limit, not JSON in UTF-8, not an object, "format" not an integer or
     // "apps" not an object (this wins over an unknown format); unknownFormat: "format" is not 1.
-    [[nodiscard]] static UpdateResult<UpdateManifest> fromBytes(const QByteArray& bytes);
+    [[nodiscard]] static Result<UpdateManifest, UpdateFailure> fromBytes(const QByteArray& bytes);
 
     bool operator==(const UpdateManifest&) const = default;
 };

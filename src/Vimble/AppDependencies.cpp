@@ -88,8 +88,8 @@ public:
         m_foundation.hotKeyDispatcher().setHandler(owner, std::move(handler));
     }
     HotKeyRegistration registerKey(std::uint32_t owner, std::uint32_t id,
-                                   const CaptureShortcut& shortcut) override {
-        return m_foundation.hotKeyDispatcher().registerKey(owner, id, shortcut);
+                                   const HotKey& key) override {
+        return m_foundation.hotKeyDispatcher().registerKey(owner, id, key);
     }
     void unregisterKey(std::uint32_t owner, std::uint32_t id) override {
         m_foundation.hotKeyDispatcher().unregisterKey(owner, id);

@@ -2,8 +2,8 @@
 
 #include "Vimble/AppModel.h"
 
+#include "Base/RawValue.h"
 #include "Platform/Async/TaskHandle.h"
-#include "VimbleCore/RawValue.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "CaptureInfrastructure/CaptureFileStoreError.h"
 #include "Platform/Async/TaskHandle.h"
 #include "VimbleCore/FileAccessLease.h"
-#include "VimbleCore/Result.h"
 
 #include <QImage>
 #include <QUrl>

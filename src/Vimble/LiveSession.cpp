@@ -13,6 +13,7 @@
 #include "VimbleCapture/ScreenAccess.h"
 #include "VimbleCapture/WindowPicker.h"
 #include "VimbleCapture/X11SelectionDesktop.h"
+#include "VimbleCore/CaptureSound.h"
 #include "VimbleFiles/SaveLocation.h"
 #include "VimblePlatform/MicrophoneAccessProviding.h"
 #include "VimblePlatform/ScreenLookup.h"
@@ -94,8 +95,9 @@ LiveSession LiveSession::make(const Inputs& inputs) {
     };
     dependencies.currentDisplay = [] { return displayId(screenUnderMouse()); };
     dependencies.reportError = inputs.reportError;
-    CaptureSoundPlayer* sound = foundation->sound.get();
-    dependencies.playCaptureSound = [sound] { sound->playIfEnabled(); };
+    CaptureSoundPlayer* player = foundation->sound.get();
+    const CaptureSound sound(&readEventSoundsSetting, [player] { player->play(); });
+    dependencies.playCaptureSound = [sound] { sound.playIfEnabled(); };
     dependencies.reapStaleDragCopies = [location] {
         const std::shared_ptr<FolderAccess> lease = location->currentAccess();
         if (!lease) {

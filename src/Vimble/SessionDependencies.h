@@ -2,8 +2,8 @@
 
 #include "Vimble/ArtifactPublishing.h"
 
+#include "Base/Result.h"
 #include "VimbleCore/FileAccessLease.h"
-#include "VimbleCore/Result.h"
 
 #include <QString>
 

@@ -3,9 +3,9 @@
 #include "Vimble/GuidedWelcomeView.h"
 #include "Vimble/PreviewExporter.h"
 
+#include "Base/Result.h"
 #include "OrlinUI/ColorScheme.h"
 #include "VimbleCore/CaptureShortcut.h"
-#include "VimbleCore/Result.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Platform/Async/Cancellation.h"
 #include "VimbleCapture/CaptureFailure.h"
 #include "VimbleCapture/CaptureTarget.h"
-#include "VimbleCore/Result.h"
 
 #include <QImage>
 

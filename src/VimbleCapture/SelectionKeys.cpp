@@ -12,10 +12,10 @@ SelectionKeys::SelectionKeys(HotKeyDispatching& dispatcher, std::function<void()
     , m_cancel(std::move(cancel))
     , m_space(std::move(space)) {
     m_dispatcher.setHandler(owner, [this](std::uint32_t id, bool pressed) { handle(id, pressed); });
-    m_hasEscape = m_dispatcher.registerKey(owner, escapeId, CaptureShortcut(escapeKeyCode, 0)) ==
+    m_hasEscape = m_dispatcher.registerKey(owner, escapeId, HotKey{escapeKeyCode, 0}) ==
                   HotKeyRegistration::registered;
     if (includesSpace) {
-        m_hasSpace = m_dispatcher.registerKey(owner, spaceId, CaptureShortcut(spaceKeyCode, 0)) ==
+        m_hasSpace = m_dispatcher.registerKey(owner, spaceId, HotKey{spaceKeyCode, 0}) ==
                      HotKeyRegistration::registered;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VimbleCore/CaptureShortcut.h"
-#include "VimbleCore/RawValue.h"
+#include "Base/RawValue.h"
 
 #include <QString>
 #include <QtGlobal>

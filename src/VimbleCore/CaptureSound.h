@@ -9,10 +9,6 @@ namespace vimble {
 // Plays the capture sound unless the desktop's event sounds are switched off.
 class CaptureSound {
 public:
-    // Where the desktop keeps its event-sound switch (a boolean, read as 1 or 0).
-    static constexpr const char* settingSchema = "org.gnome.desktop.sound";
-    static constexpr const char* settingKey = "event-sounds";
-
     // readSetting gives the setting, or none when it is not set or cannot be read.
     CaptureSound(std::function<std::optional<int>()> readSetting, std::function<void()> play)
         : m_readSetting(std::move(readSetting))

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/RawValue.h"
+#include "Base/Result.h"
 #include "VimbleCore/CaptureArtifact.h"
-#include "VimbleCore/RawValue.h"
-#include "VimbleCore/Result.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VimbleCore/RawValue.h"
+#include "Base/RawValue.h"
 
 #include <QList>
 #include <QPointF>

@@ -13,13 +13,12 @@ FolderAccess::FolderAccess(QUrl url, bool scoped, files::UniqueFd folder)
     , m_scoped(scoped)
     , m_folder(std::move(folder)) {}
 
-std::variant<std::shared_ptr<FolderAccess>, FolderAccessError>
-FolderAccess::fromBookmark(const QByteArray& bookmark) {
+FolderAccess::Lease FolderAccess::fromBookmark(const QByteArray& bookmark) {
     const auto resolved = FolderBookmark::resolve(bookmark);
-    if (const auto* error = std::get_if<BookmarkError>(&resolved)) {
-        return *error;
+    if (!resolved) {
+        return resolved.error();
     }
-    const auto& record = std::get<ResolvedBookmark>(resolved);
+    const ResolvedBookmark& record = resolved.value();
     // Starting access: the folder must be a directory this process may write into.
     files::UniqueFd folder = files::openFolder(files::encodedPath(record.path));
     struct stat info {};

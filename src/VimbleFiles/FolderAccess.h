@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/RawValue.h"
 #include "Platform/Files/PlatformFiles.h"
 #include "VimbleCore/FileAccessLease.h"
-#include "VimbleCore/RawValue.h"
 #include "VimbleFiles/FolderBookmark.h"
 
 #include <QByteArray>
@@ -32,7 +32,7 @@ using FolderAccessError = std::variant<BookmarkError, FolderFailure>;
 // on the default folder holds it open when it can. Immutable: share it across threads.
 class FolderAccess final : public FileAccessLease {
 public:
-    using Lease = std::variant<std::shared_ptr<FolderAccess>, FolderAccessError>;
+    using Lease = Result<std::shared_ptr<FolderAccess>, FolderAccessError>;
 
     // A bookmark whose folder is not the one recorded gives BookmarkError::mismatch.
     [[nodiscard]] static Lease fromBookmark(const QByteArray& bookmark);

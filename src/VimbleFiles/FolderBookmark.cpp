@@ -17,7 +17,7 @@ const QString inodeKey = QStringLiteral("inode");
 
 } // namespace
 
-std::variant<QByteArray, BookmarkError> make(const QString& path) {
+Result<QByteArray, BookmarkError> make(const QString& path) {
     const QString clean = QDir::cleanPath(path);
     struct stat info {};
     if (!clean.startsWith(QLatin1Char('/')) ||
@@ -31,7 +31,7 @@ std::variant<QByteArray, BookmarkError> make(const QString& path) {
     return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
-std::variant<ResolvedBookmark, BookmarkError> resolve(const QByteArray& data) {
+Result<ResolvedBookmark, BookmarkError> resolve(const QByteArray& data) {
     const QJsonDocument document = QJsonDocument::fromJson(data);
     const QJsonObject record = document.object();
     const QString path = record.value(pathKey).toString();

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "VimbleCore/RawValue.h"
+#include "Base/RawValue.h"
+#include "Base/Result.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <variant>
 
 namespace vimble {
 
@@ -37,8 +36,8 @@ struct ResolvedBookmark {
 namespace FolderBookmark {
 
 // None when nothing is at the path.
-[[nodiscard]] std::variant<QByteArray, BookmarkError> make(const QString& path);
-[[nodiscard]] std::variant<ResolvedBookmark, BookmarkError> resolve(const QByteArray& data);
+[[nodiscard]] Result<QByteArray, BookmarkError> make(const QString& path);
+[[nodiscard]] Result<ResolvedBookmark, BookmarkError> resolve(const QByteArray& data);
 
 } // namespace FolderBookmark
 

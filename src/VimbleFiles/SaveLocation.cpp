@@ -58,12 +58,11 @@ SaveLocation::SaveLocation(UserDefaults& defaults, QUrl defaultURL,
     }
     m_bookmark.set(*stored, [](const auto&) {});
     const auto lease = FolderAccess::fromBookmark(*stored);
-    const auto* access = std::get_if<std::shared_ptr<FolderAccess>>(&lease);
-    if (access == nullptr || !isDirectory((*access)->url())) {
+    if (!lease || !isDirectory(lease.value()->url())) {
         fallBackToDefault(lease);
         return;
     }
-    m_folderURL.set((*access)->url(), [](const auto&) {});
+    m_folderURL.set(lease.value()->url(), [](const auto&) {});
 }
 
 QString SaveLocation::displayName() const {
@@ -102,8 +101,7 @@ void SaveLocation::fallBackToDefault() {
 // the user chose, so they are asked to choose again.
 void SaveLocation::fallBackToDefault(const FolderAccess::Lease& failed) {
     fallBackToDefault();
-    const auto* error = std::get_if<FolderAccessError>(&failed);
-    if (error != nullptr && *error == FolderAccessError(BookmarkError::mismatch)) {
+    if (!failed && failed.error() == FolderAccessError(BookmarkError::mismatch)) {
         setError(keepAccessFailedText());
     }
 }
@@ -113,14 +111,12 @@ void SaveLocation::useChosenFolder(const QUrl& chosen) {
         resetToDefault();
         return;
     }
-    auto data = FolderBookmark::make(cleanPath(chosen));
-    const auto* bookmark = std::get_if<QByteArray>(&data);
-    if (bookmark == nullptr || !std::holds_alternative<std::shared_ptr<FolderAccess>>(
-                                   FolderAccess::fromBookmark(*bookmark))) {
+    const auto bookmark = FolderBookmark::make(cleanPath(chosen));
+    if (!bookmark || !FolderAccess::fromBookmark(bookmark.value())) {
         setError(keepAccessFailedText());
         return;
     }
-    setBookmark(*bookmark);
+    setBookmark(bookmark.value());
     m_folderURL.set(chosen, this, &SaveLocation::folderURLChanged);
     clearError();
 }
@@ -146,19 +142,17 @@ Result<std::shared_ptr<FolderAccess>, std::error_code> SaveLocation::acquireAcce
         return defaultAccess();
     }
     auto lease = FolderAccess::fromBookmark(*m_bookmark.get());
-    auto* access = std::get_if<std::shared_ptr<FolderAccess>>(&lease);
-    if (access == nullptr || !isDirectory((*access)->url())) {
+    if (!lease || !isDirectory(lease.value()->url())) {
         fallBackToDefault(lease);
         return defaultAccess();
     }
-    return std::move(*access);
+    return std::move(lease).value();
 }
 
 std::shared_ptr<FolderAccess> SaveLocation::currentAccess() const {
     if (m_bookmark.get()) {
         auto lease = FolderAccess::fromBookmark(*m_bookmark.get());
-        auto* access = std::get_if<std::shared_ptr<FolderAccess>>(&lease);
-        return access != nullptr ? std::move(*access) : nullptr;
+        return lease ? std::move(lease).value() : nullptr;
     }
     struct stat info {};
     if (::lstat(files::encodedPath(cleanPath(m_defaultURL)).constData(), &info) != 0) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Platform/Async/ObservableValue.h"
 #include "Platform/Storage/StoredKeys.h"
 #include "Platform/Storage/UserDefaults.h"
-#include "VimbleCore/Result.h"
 #include "VimbleFiles/FolderAccess.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Platform/Async/ContinuousClock.h"
 #include "VimbleCore/RecordingMachine.h"
-#include "VimbleCore/Result.h"
 #include "VimbleRecording/RecordingFault.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Base/RawValue.h"
 #include "Platform/ScreenStream/ScreenStreamError.h"
-#include "VimbleCore/RawValue.h"
 
 #include <QString>
 

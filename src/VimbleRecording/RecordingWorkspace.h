@@ -4,7 +4,7 @@
 #include "Platform/Storage/StoredKeys.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "VimbleCore/RecordingMachine.h"
-#include "VimbleCore/Result.h"
+#include "Base/Result.h"
 
 #include <QByteArray>
 #include <QList>

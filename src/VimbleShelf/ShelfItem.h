@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Base/RawValue.h"
 #include "Platform/Async/TaskHandle.h"
 #include "VimbleCore/CaptureArtifact.h"
 #include "VimbleCore/FileAccessLease.h"
-#include "VimbleCore/RawValue.h"
 
 #include <QImage>
 #include <QString>

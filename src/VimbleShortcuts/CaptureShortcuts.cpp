@@ -4,6 +4,12 @@
 
 namespace vimble {
 
+// The dispatcher takes a shortcut's key code and modifier bits as they are.
+static_assert(HotKey::commandKey == CaptureShortcut::commandKey &&
+              HotKey::shiftKey == CaptureShortcut::shiftKey &&
+              HotKey::optionKey == CaptureShortcut::optionKey &&
+              HotKey::controlKey == CaptureShortcut::controlKey);
+
 CaptureShortcuts::CaptureShortcuts(HotKeyDispatching& dispatcher, Perform perform)
     : m_dispatcher(dispatcher)
     , m_perform(std::move(perform)) {
@@ -49,7 +55,8 @@ void CaptureShortcuts::registerAll() {
             continue;
         }
         // A key this keyboard lacks can never fire, so it is shown like a taken one.
-        if (m_dispatcher.registerKey(owner, id, shortcut) != HotKeyRegistration::registered) {
+        if (m_dispatcher.registerKey(owner, id, {shortcut.keyCode(), shortcut.modifiers()}) !=
+            HotKeyRegistration::registered) {
             m_conflicts.insert(action);
         }
     }

@@ -5,7 +5,36 @@
 
 #include <QPointer>
 
+#include <type_traits>
+#include <variant>
+
 namespace vimble {
+namespace {
+
+// The desktop's report in the watch's terms.
+SystemShortcutWatch::Event watchEvent(const DesktopEventSource::Event& event) {
+    using Desktop = DesktopEventSource;
+    using Watch = SystemShortcutWatch;
+    return std::visit(
+        [](const auto& e) -> Watch::Event {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, Desktop::FrontAppChanged>) {
+                return Watch::FrontAppChanged{e.appID};
+            } else if constexpr (std::is_same_v<E, Desktop::Screens>) {
+                return Watch::Screens{e.asleep};
+            } else if constexpr (std::is_same_v<E, Desktop::Session>) {
+                return Watch::Session{e.active};
+            } else if constexpr (std::is_same_v<E, Desktop::AppBecameActive>) {
+                return Watch::AppBecameActive{};
+            } else {
+                static_assert(std::is_same_v<E, Desktop::Woke>);
+                return Watch::MacWoke{};
+            }
+        },
+        event);
+}
+
+} // namespace
 
 SystemShortcutWatcher::SystemShortcutWatcher(DesktopEventSource& source, ContinuousClock& clock,
                                              QString settingsAppID, Executor& executor,
@@ -28,9 +57,9 @@ void SystemShortcutWatcher::start(std::function<void()> read) {
     m_started = true;
     m_read = read ? std::move(read) : [] {};
     m_source.start(
-        [guard = QPointer<SystemShortcutWatcher>(this)](const SystemShortcutWatch::Event& event) {
+        [guard = QPointer<SystemShortcutWatcher>(this)](const DesktopEventSource::Event& event) {
             if (guard) {
-                guard->handle(event);
+                guard->handle(watchEvent(event));
             }
         });
     m_watch = SystemShortcutWatch(m_settingsAppID, m_source.frontAppID());

@@ -30,7 +30,8 @@ TEST_P(ValidateTest, AFileCountsOnlyWhenItIsWhatItsRecordSays) {
     const auto path = test::makeTempDir() / ("capture." + c.type.fileExtension().toStdString());
     c.make(path);
     const CaptureArtifact artifact(ArtifactID::generate(), test::fileUrl(path), c.type, 0, 1);
-    EXPECT_EQ(ArtifactTransfer::validate(artifact), c.expected);
+    const auto valid = ArtifactTransfer::validate(artifact);
+    EXPECT_EQ(valid ? std::nullopt : std::optional(valid.error()), c.expected);
 }
 
 const auto pngType = ArtifactContentType::image(ImageFormat::png);

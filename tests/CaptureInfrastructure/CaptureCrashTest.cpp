@@ -64,7 +64,8 @@ void expectOnlyValidCaptures(const fs::path& folder, bool leftoversAllowed) {
                 ArtifactID::generate(),
                 QUrl::fromLocalFile(QString::fromStdString((folder / name).string())),
                 ArtifactContentType::image(ImageFormat::png), 0, 1);
-            EXPECT_EQ(ArtifactTransfer::validate(artifact), std::nullopt) << name;
+            EXPECT_EQ(ArtifactTransfer::validate(artifact), (Result<void, ArtifactTransferError>()))
+                << name;
         } else {
             EXPECT_TRUE(leftoversAllowed && isLeftover(name)) << "unexpected " << name;
         }

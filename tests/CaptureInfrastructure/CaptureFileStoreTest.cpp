@@ -326,7 +326,7 @@ TEST_P(PublishFailureTest, LeavesNothingBehindAndGivesTheNumberBack) {
 
 const FailingWriteCase failingWrites[] = {
     {"writer error",
-     [](const TemporaryFile&) -> std::optional<CaptureStoreError> { return FileSystemError{EIO}; },
+     [](const TemporaryFile&) -> CaptureStoreResult<void> { return FileSystemError{EIO}; },
      FileSystemError{EIO}},
     {"not an image", CaptureFileStore::writeDataExclusively("not a png at all"),
      ArtifactTransferError::contentTypeMismatch},
@@ -334,11 +334,10 @@ const FailingWriteCase failingWrites[] = {
      CaptureFileStore::writeDataExclusively(test::encodedPicture(ImageFormat::png).chopped(8)),
      ArtifactTransferError::contentTypeMismatch},
     {"empty file", CaptureFileStore::writeDataExclusively({}), ArtifactTransferError::emptyFile},
-    {"nothing written",
-     [](const TemporaryFile&) -> std::optional<CaptureStoreError> { return std::nullopt; },
+    {"nothing written", [](const TemporaryFile&) -> CaptureStoreResult<void> { return {}; },
      FileSystemError{ENOENT}},
     {"temporary made into a link",
-     [](const TemporaryFile& file) -> std::optional<CaptureStoreError> {
+     [](const TemporaryFile& file) -> CaptureStoreResult<void> {
          QFile::link(QStringLiteral("/etc/hostname"), file.path);
          return CaptureFileStore::writeDataExclusively("x")(file);
      },

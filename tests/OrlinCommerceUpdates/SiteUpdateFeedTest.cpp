@@ -217,7 +217,7 @@ protected:
                               limits);
     }
 
-    static UpdateResult<QByteArray> fetch(SiteUpdateFeed& feed) {
+    static Result<QByteArray, UpdateFailure> fetch(SiteUpdateFeed& feed) {
         return waitBlocking(feed.fetch());
     }
 
@@ -235,7 +235,7 @@ TEST_F(SiteUpdateFeedTest, AnAnswerOfTheFeedBecomesTheOfferAndItsKeys) {
                           [now] { return now; });
     checker.checkIfDue();
     ASSERT_TRUE(checker.isChecking());
-    EXPECT_EQ(waitBlocking(checker.runningCheck().result()), std::nullopt);
+    EXPECT_EQ(waitBlocking(checker.runningCheck().result()), (Result<void, UpdateFailure>()));
 
     ASSERT_TRUE(checker.available());
     EXPECT_EQ(checker.available()->version, QStringLiteral("1.3"));

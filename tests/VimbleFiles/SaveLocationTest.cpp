@@ -39,8 +39,8 @@ protected:
 
     void storeBookmarkOf(const fs::path& folder) {
         auto bookmark = FolderBookmark::make(QString::fromStdString(folder.string()));
-        ASSERT_TRUE(std::holds_alternative<QByteArray>(bookmark));
-        m_defaults.setData(SaveLocation::bookmarkKey, std::get<QByteArray>(bookmark));
+        ASSERT_TRUE(bookmark);
+        m_defaults.setData(SaveLocation::bookmarkKey, bookmark.value());
     }
 
     const fs::path m_home = test::makeTempDir("home");
@@ -394,9 +394,9 @@ bool isOpen(int fd) {
 TEST(FolderAccess, TheFolderStaysOpenUntilTheLastHolderLetsGo) {
     const fs::path folder = test::makeTempDir();
     const auto bookmark = FolderBookmark::make(QString::fromStdString(folder.string()));
-    auto lease = FolderAccess::fromBookmark(std::get<QByteArray>(bookmark));
-    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<FolderAccess>>(lease));
-    std::shared_ptr<FolderAccess> first = std::get<std::shared_ptr<FolderAccess>>(lease);
+    auto lease = FolderAccess::fromBookmark(bookmark.value());
+    ASSERT_TRUE(lease);
+    std::shared_ptr<FolderAccess> first = lease.value();
     lease = BookmarkError::notFound;
     std::shared_ptr<const FileAccessLease> second = first;
     const int fd = first->folderFd();
@@ -417,8 +417,8 @@ class LeaseFailureTest : public testing::TestWithParam<LeaseFailureCase> {};
 
 TEST_P(LeaseFailureTest, GivesNoLease) {
     const auto lease = FolderAccess::fromBookmark(GetParam().bookmark());
-    ASSERT_TRUE(std::holds_alternative<FolderAccessError>(lease));
-    EXPECT_EQ(std::get<FolderAccessError>(lease), GetParam().expected);
+    ASSERT_FALSE(lease);
+    EXPECT_EQ(lease.error(), GetParam().expected);
 }
 
 const LeaseFailureCase leaseFailures[] = {
@@ -430,7 +430,7 @@ const LeaseFailureCase leaseFailures[] = {
          const fs::path folder = test::makeTempDir();
          const auto data = FolderBookmark::make(QString::fromStdString(folder.string()));
          fs::remove(folder);
-         return std::get<QByteArray>(data);
+         return data.value();
      },
      BookmarkError::notFound},
     {"a file now",
@@ -439,7 +439,7 @@ const LeaseFailureCase leaseFailures[] = {
          const auto data = FolderBookmark::make(QString::fromStdString(folder.string()));
          fs::remove(folder);
          std::ofstream(folder) << "x";
-         return std::get<QByteArray>(data);
+         return data.value();
      },
      FolderFailure::access},
     {"another folder at the path",
@@ -448,7 +448,7 @@ const LeaseFailureCase leaseFailures[] = {
          const auto data = FolderBookmark::make(QString::fromStdString(folder.string()));
          fs::rename(folder, folder.string() + ".old");
          fs::create_directory(folder);
-         return std::get<QByteArray>(data);
+         return data.value();
      },
      BookmarkError::mismatch},
 };

@@ -104,7 +104,8 @@ TEST(CaptureShortcuts, PressesOfItsOwnIdsPerformWhileEnabled) {
 TEST(CaptureShortcuts, TeardownUnregistersItsKeysAndDropsItsHandler) {
     FakeHotKeys keys;
     const CaptureShortcut otherKey(122, 0);
-    ASSERT_EQ(keys.registerKey(0x56423253, 1, otherKey), HotKeyRegistration::registered);
+    ASSERT_EQ(keys.registerKey(0x56423253, 1, {otherKey.keyCode(), otherKey.modifiers()}),
+              HotKeyRegistration::registered);
     {
         Backend backend(keys);
         EXPECT_TRUE(keys.handlers.contains(kOwner));

@@ -9,7 +9,7 @@ namespace vimble {
 namespace {
 
 using namespace std::chrono_literals;
-using Watch = SystemShortcutWatch;
+using Desktop = DesktopEventSource;
 
 const QString settingsApp = QStringLiteral("settings");
 const QString otherApp = QStringLiteral("editor");
@@ -24,7 +24,7 @@ public:
     void stop() override { ++stops; }
     [[nodiscard]] std::optional<QString> frontAppID() const override { return front; }
 
-    void send(const Watch::Event& event) const { m_handler(event); }
+    void send(const Desktop::Event& event) const { m_handler(event); }
 
     std::optional<QString> front = otherApp;
     int starts = 0;
@@ -46,7 +46,7 @@ protected:
         watcher.start([this] { ++reads; });
         executor.runUntilIdle();
     }
-    void send(const Watch::Event& event) {
+    void send(const Desktop::Event& event) {
         events.send(event);
         executor.runUntilIdle();
     }
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(SystemShortcutWatcherTest, SettingsInFrontPollsEveryTwoSecondsAndLeavingReadsOnce) {
     start();
-    send(Watch::FrontAppChanged{settingsApp});
+    send(Desktop::FrontAppChanged{settingsApp});
     EXPECT_EQ(reads, 0);
     clock.advance(1999ms);
     EXPECT_EQ(reads, 0);
@@ -69,7 +69,7 @@ TEST_F(SystemShortcutWatcherTest, SettingsInFrontPollsEveryTwoSecondsAndLeavingR
     clock.advance(2s);
     EXPECT_EQ(reads, 2);
 
-    send(Watch::FrontAppChanged{otherApp});
+    send(Desktop::FrontAppChanged{otherApp});
     EXPECT_EQ(reads, 3);
     EXPECT_FALSE(watcher.isPolling());
     clock.advance(10s);
@@ -89,12 +89,12 @@ TEST_F(SystemShortcutWatcherTest, StartingWithSettingsInFrontPollsWithoutReading
 TEST_F(SystemShortcutWatcherTest, SleepingScreensStopThePollAndWakingRestartsItWithoutARead) {
     events.front = settingsApp;
     start();
-    send(Watch::Screens{true});
+    send(Desktop::Screens{true});
     EXPECT_FALSE(watcher.isPolling());
     clock.advance(5s);
     EXPECT_EQ(reads, 0);
 
-    send(Watch::Screens{false});
+    send(Desktop::Screens{false});
     EXPECT_TRUE(watcher.isPolling());
     EXPECT_EQ(reads, 0);
     clock.advance(2s);
@@ -103,22 +103,22 @@ TEST_F(SystemShortcutWatcherTest, SleepingScreensStopThePollAndWakingRestartsItW
 
 TEST_F(SystemShortcutWatcherTest, WakeAndActivationReadOnlyWhileTheSessionIsActive) {
     start();
-    send(Watch::MacWoke{});
+    send(Desktop::Woke{});
     EXPECT_EQ(reads, 1);
-    send(Watch::AppBecameActive{});
+    send(Desktop::AppBecameActive{});
     EXPECT_EQ(reads, 2);
 
-    send(Watch::Session{false});
-    send(Watch::MacWoke{});
-    send(Watch::AppBecameActive{});
-    send(Watch::FrontAppChanged{settingsApp});
+    send(Desktop::Session{false});
+    send(Desktop::Woke{});
+    send(Desktop::AppBecameActive{});
+    send(Desktop::FrontAppChanged{settingsApp});
     EXPECT_FALSE(watcher.isPolling());
     clock.advance(5s);
     EXPECT_EQ(reads, 2);
 
-    send(Watch::Session{true});
+    send(Desktop::Session{true});
     EXPECT_TRUE(watcher.isPolling());
-    send(Watch::AppBecameActive{});
+    send(Desktop::AppBecameActive{});
     EXPECT_EQ(reads, 3);
 }
 
@@ -129,8 +129,8 @@ TEST_F(SystemShortcutWatcherTest, StartsOnceAndIgnoresEventsAfterStop) {
 
     watcher.stop();
     EXPECT_EQ(events.stops, 1);
-    send(Watch::FrontAppChanged{settingsApp});
-    send(Watch::AppBecameActive{});
+    send(Desktop::FrontAppChanged{settingsApp});
+    send(Desktop::AppBecameActive{});
     EXPECT_FALSE(watcher.isPolling());
     clock.advance(5s);
     EXPECT_EQ(reads, 0);
@@ -138,7 +138,7 @@ TEST_F(SystemShortcutWatcherTest, StartsOnceAndIgnoresEventsAfterStop) {
     // And it can be started again.
     start();
     EXPECT_EQ(events.starts, 2);
-    send(Watch::AppBecameActive{});
+    send(Desktop::AppBecameActive{});
     EXPECT_EQ(reads, 1);
 }
 

@@ -59,9 +59,9 @@ int validate(const QStringList& args, QTextStream& out, QTextStream& err) {
     const CaptureArtifact artifact(ArtifactID::generate(),
                                    QUrl::fromLocalFile(QFileInfo(args[0]).absoluteFilePath()),
                                    *type, 0, 1);
-    const auto error = ArtifactTransfer::validate(artifact);
-    out << (error ? rawValue(*error) : QStringLiteral("ok")) << '\n';
-    return error ? 1 : 0;
+    const auto valid = ArtifactTransfer::validate(artifact);
+    out << (valid ? QStringLiteral("ok") : rawValue(valid.error())) << '\n';
+    return valid ? 0 : 1;
 }
 
 int thumbnail(const QStringList& args, QTextStream& err) {

@@ -31,19 +31,19 @@ int read(QTextStream& out) {
     return 0;
 }
 
-QString eventText(const SystemShortcutWatch::Event& event) {
+QString eventText(const DesktopEventSource::Event& event) {
     return std::visit(
         [](const auto& e) -> QString {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, SystemShortcutWatch::FrontAppChanged>) {
+            if constexpr (std::is_same_v<E, DesktopEventSource::FrontAppChanged>) {
                 return QStringLiteral("front ") + e.appID.value_or(QStringLiteral("-"));
-            } else if constexpr (std::is_same_v<E, SystemShortcutWatch::Screens>) {
+            } else if constexpr (std::is_same_v<E, DesktopEventSource::Screens>) {
                 return e.asleep ? QStringLiteral("screens asleep")
                                 : QStringLiteral("screens awake");
-            } else if constexpr (std::is_same_v<E, SystemShortcutWatch::Session>) {
+            } else if constexpr (std::is_same_v<E, DesktopEventSource::Session>) {
                 return e.active ? QStringLiteral("session active")
                                 : QStringLiteral("session inactive");
-            } else if constexpr (std::is_same_v<E, SystemShortcutWatch::AppBecameActive>) {
+            } else if constexpr (std::is_same_v<E, DesktopEventSource::AppBecameActive>) {
                 return QStringLiteral("app active");
             } else {
                 return QStringLiteral("wake");
@@ -60,7 +60,7 @@ public:
         , m_print(std::move(print)) {}
 
     void start(Handler handler) override {
-        m_inner.start([this, handler = std::move(handler)](const SystemShortcutWatch::Event& e) {
+        m_inner.start([this, handler = std::move(handler)](const DesktopEventSource::Event& e) {
             m_print(eventText(e));
             handler(e);
         });

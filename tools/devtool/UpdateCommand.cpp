@@ -94,8 +94,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (!check.valid()) {
             outcome = QStringLiteral("not-due");
         } else {
-            const auto failure = waitBlocking(check.result());
-            outcome = failure ? updateFailureName(*failure) : QStringLiteral("answered");
+            const auto checked = waitBlocking(check.result());
+            outcome = checked ? QStringLiteral("answered") : updateFailureName(checked.error());
         }
     }
     out << "check " << outcome << '\n';

@@ -171,7 +171,7 @@ int hotkey(XcbConnection& connection, const QStringList& args, QTextStream& out,
     }
     constexpr std::uint32_t owner = 1;
     X11HotKeys hotKeys(connection);
-    switch (hotKeys.registerKey(owner, 1, CaptureShortcut(*key, *mods))) {
+    switch (hotKeys.registerKey(owner, 1, HotKey{*key, *mods})) {
     case HotKeyRegistration::registered:
         out << "registered\n";
         break;

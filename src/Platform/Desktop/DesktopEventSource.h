@@ -1,11 +1,10 @@
 #pragma once
 
-#include "VimbleCore/SystemShortcutWatch.h"
-
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 namespace vimble {
 
@@ -14,7 +13,19 @@ namespace vimble {
 // machine waking, and this application becoming active. Events arrive on the main thread.
 class DesktopEventSource {
 public:
-    using Handler = std::function<void(const SystemShortcutWatch::Event& event)>;
+    struct FrontAppChanged {
+        std::optional<QString> appID;
+    };
+    struct Screens {
+        bool asleep;
+    };
+    struct Session {
+        bool active;
+    };
+    struct AppBecameActive {};
+    struct Woke {};
+    using Event = std::variant<FrontAppChanged, Screens, Session, AppBecameActive, Woke>;
+    using Handler = std::function<void(const Event& event)>;
 
     virtual ~DesktopEventSource() = default;
 

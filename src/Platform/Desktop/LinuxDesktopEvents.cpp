@@ -97,7 +97,7 @@ void LinuxDesktopEvents::start(Handler handler) {
         m_appStateConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
                                        [this](Qt::ApplicationState state) {
                                            if (state == Qt::ApplicationActive) {
-                                               deliver(SystemShortcutWatch::AppBecameActive{});
+                                               deliver(AppBecameActive{});
                                            }
                                        });
     }
@@ -126,7 +126,7 @@ void LinuxDesktopEvents::stop() {
     }
 }
 
-void LinuxDesktopEvents::deliver(const SystemShortcutWatch::Event& event) {
+void LinuxDesktopEvents::deliver(const Event& event) {
     if (m_started && m_handler) {
         m_handler(event);
     }
@@ -163,16 +163,16 @@ void LinuxDesktopEvents::startX11() {
                     const auto front = frontApp(*m_connection);
                     if (front != m_lastFront) {
                         m_lastFront = front;
-                        deliver(SystemShortcutWatch::FrontAppChanged{front});
+                        deliver(FrontAppChanged{front});
                     }
                 }
             } else if (m_screenSaverSelected &&
                        type == m_screenSaverFirstEvent + XCB_SCREENSAVER_NOTIFY) {
                 const auto& notify = reinterpret_cast<const xcb_screensaver_notify_event_t&>(event);
                 if (notify.state == XCB_SCREENSAVER_STATE_ON) {
-                    deliver(SystemShortcutWatch::Screens{true});
+                    deliver(Screens{true});
                 } else if (notify.state == XCB_SCREENSAVER_STATE_OFF) {
-                    deliver(SystemShortcutWatch::Screens{false});
+                    deliver(Screens{false});
                 }
             }
             return false; // others may watch the same events
@@ -206,7 +206,7 @@ void LinuxDesktopEvents::startLogind() {
 
 void LinuxDesktopEvents::onPrepareForSleep(bool start) {
     if (!start) {
-        deliver(SystemShortcutWatch::MacWoke{});
+        deliver(Woke{});
     }
 }
 
@@ -218,7 +218,7 @@ void LinuxDesktopEvents::onSessionPropertiesChanged(const QString& interfaceName
     }
     const auto active = changed.find(QStringLiteral("Active"));
     if (active != changed.end()) {
-        deliver(SystemShortcutWatch::Session{active->toBool()});
+        deliver(Session{active->toBool()});
     } else if (invalidated.contains(QStringLiteral("Active"))) {
         readSessionActive();
     }
@@ -231,8 +231,7 @@ void LinuxDesktopEvents::readSessionActive() {
     const QDBusMessage reply =
         QDBusConnection::systemBus().call(call, QDBus::Block, logindTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        deliver(SystemShortcutWatch::Session{
-            reply.arguments().constFirst().value<QDBusVariant>().variant().toBool()});
+        deliver(Session{reply.arguments().constFirst().value<QDBusVariant>().variant().toBool()});
     }
 }
 

@@ -27,7 +27,7 @@ public:
     [[nodiscard]] std::optional<QString> frontAppID() const override;
 
 private:
-    void deliver(const SystemShortcutWatch::Event& event);
+    void deliver(const Event& event);
     void startX11();
     void startLogind();
     void readSessionActive();

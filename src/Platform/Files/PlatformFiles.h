@@ -4,7 +4,7 @@
 // folder descriptor, an exclusive rename, and synchronisation, so that a name that counts never
 // points at half-written data and nothing already there is ever replaced.
 
-#include "VimbleCore/Result.h"
+#include "Base/Result.h"
 
 #include <QByteArray>
 #include <QString>

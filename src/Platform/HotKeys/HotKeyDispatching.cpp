@@ -4,8 +4,7 @@ namespace vimble {
 
 void DisconnectedHotKeys::setHandler(std::uint32_t, Handler) {}
 
-HotKeyRegistration DisconnectedHotKeys::registerKey(std::uint32_t, std::uint32_t,
-                                                    const CaptureShortcut&) {
+HotKeyRegistration DisconnectedHotKeys::registerKey(std::uint32_t, std::uint32_t, const HotKey&) {
     return HotKeyRegistration::conflict;
 }
 

@@ -1,11 +1,23 @@
 #pragma once
 
-#include "VimbleCore/CaptureShortcut.h"
-
 #include <cstdint>
 #include <functional>
 
 namespace vimble {
+
+// A key combination in the design's encoding, the one the shortcuts are stored in: a virtual key
+// code (0 is the A key) and modifier bits.
+struct HotKey {
+    static constexpr std::uint32_t commandKey = 0x100;
+    static constexpr std::uint32_t shiftKey = 0x200;
+    static constexpr std::uint32_t optionKey = 0x800;
+    static constexpr std::uint32_t controlKey = 0x1000;
+
+    std::uint32_t keyCode = 0;
+    std::uint32_t modifiers = 0;
+
+    bool operator==(const HotKey&) const = default;
+};
 
 enum class HotKeyRegistration {
     registered,
@@ -25,7 +37,7 @@ public:
     // An empty handler removes the owner's handler; its bindings stay registered.
     virtual void setHandler(std::uint32_t owner, Handler handler) = 0;
     virtual HotKeyRegistration registerKey(std::uint32_t owner, std::uint32_t id,
-                                           const CaptureShortcut& shortcut) = 0;
+                                           const HotKey& key) = 0;
     virtual void unregisterKey(std::uint32_t owner, std::uint32_t id) = 0;
     virtual void unregisterAll(std::uint32_t owner) = 0;
 };
@@ -36,7 +48,7 @@ class DisconnectedHotKeys final : public HotKeyDispatching {
 public:
     void setHandler(std::uint32_t owner, Handler handler) override;
     HotKeyRegistration registerKey(std::uint32_t owner, std::uint32_t id,
-                                   const CaptureShortcut& shortcut) override;
+                                   const HotKey& key) override;
     void unregisterKey(std::uint32_t owner, std::uint32_t id) override;
     void unregisterAll(std::uint32_t owner) override;
 };

@@ -3,8 +3,8 @@
 // The outcome of joining a recording's segments: plain values, so that callers need not link the
 // media libraries to look at it.
 
-#include "VimbleCore/RawValue.h"
-#include "VimbleCore/Result.h"
+#include "Base/RawValue.h"
+#include "Base/Result.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Platform/Async/Cancellation.h"
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Async/Executor.h"
 #include "Platform/Media/AssemblyResult.h"
-#include "VimbleCore/Result.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Platform/Pulse/PulseError.h"
-#include "VimbleCore/Result.h"
 
 #include <pulse/pulseaudio.h>
 

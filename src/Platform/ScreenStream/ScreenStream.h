@@ -14,8 +14,8 @@
 //
 // Completions and reports arrive on any thread; receivers hand them over to their own.
 
+#include "Base/Result.h"
 #include "Platform/ScreenStream/ScreenStreamError.h"
-#include "VimbleCore/Result.h"
 
 #include <QByteArray>
 #include <QList>

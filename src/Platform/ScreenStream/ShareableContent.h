@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Platform/ScreenStream/ScreenStreamError.h"
 #include "Platform/X11/X11Screens.h"
-#include "VimbleCore/Result.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

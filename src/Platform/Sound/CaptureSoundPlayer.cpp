@@ -4,7 +4,6 @@
 #include "Platform/Desktop/GSettingsValue.h"
 #include "Platform/Modules/RuntimeLibrary.h"
 #include "Platform/Sound/SoundLog.h"
-#include "VimbleCore/CaptureSound.h"
 
 #include <canberra.h>
 
@@ -13,8 +12,8 @@
 namespace vimble {
 
 std::optional<int> readEventSoundsSetting() {
-    const GSettingsValue setting(QString::fromLatin1(CaptureSound::settingSchema),
-                                 QString::fromLatin1(CaptureSound::settingKey));
+    const GSettingsValue setting(QStringLiteral("org.gnome.desktop.sound"),
+                                 QStringLiteral("event-sounds"));
     const std::optional<bool> on = setting.flag();
     if (!on) {
         return std::nullopt;
@@ -125,15 +124,6 @@ OneShot<bool> CaptureSoundPlayer::play() {
     const OneShot<bool> played;
     m_worker->queue.with([&](Worker::Queue& q) { q.plays.push_back(played); });
     return played;
-}
-
-OneShot<bool> CaptureSoundPlayer::playIfEnabled() {
-    if (!CaptureSound::shouldPlay(readEventSoundsSetting())) {
-        const OneShot<bool> silent;
-        silent.deliver(false);
-        return silent;
-    }
-    return play();
 }
 
 } // namespace vimble

@@ -26,10 +26,9 @@ public:
     CaptureSoundPlayer(const CaptureSoundPlayer&) = delete;
     CaptureSoundPlayer& operator=(const CaptureSoundPlayer&) = delete;
 
-    // Returns at once; the answer is whether the sound started.
+    // Returns at once; the answer is whether the sound started. The desktop's switch is the
+    // caller's to read (readEventSoundsSetting).
     OneShot<bool> play();
-    // Plays unless the desktop's event sounds are switched off (then the answer is false).
-    OneShot<bool> playIfEnabled();
 
 private:
     struct Worker;

@@ -4,8 +4,8 @@
 // folders are 0700, files 0600, reads are capped, and a write replaces a file only by renaming a
 // complete, synced temporary over it.
 
+#include "Base/Result.h"
 #include "Platform/Files/PlatformFiles.h"
-#include "VimbleCore/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VimbleCore/RawValue.h"
-#include "VimbleCore/Result.h"
+#include "Base/RawValue.h"
+#include "Base/Result.h"
 
 #include <QHash>
 #include <QImage>

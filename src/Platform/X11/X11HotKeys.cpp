@@ -100,13 +100,13 @@ std::vector<std::uint16_t> X11HotKeys::lockVariants() const {
 }
 
 HotKeyRegistration X11HotKeys::registerKey(std::uint32_t owner, std::uint32_t id,
-                                           const CaptureShortcut& shortcut) {
+                                           const HotKey& key) {
     unregisterKey(owner, id);
-    const auto keycode = X11KeyMap::xKeycode(shortcut.keyCode());
+    const auto keycode = X11KeyMap::xKeycode(key.keyCode);
     if (!keycode) {
         return HotKeyRegistration::unmapped;
     }
-    const std::uint16_t modifiers = X11KeyMap::xModifiers(shortcut.modifiers(), m_masks);
+    const std::uint16_t modifiers = X11KeyMap::xModifiers(key.modifiers, m_masks);
     const Binding binding{owner, id, *keycode, modifiers};
     // The server lets a client re-grab its own combination, so our own clashes are found here.
     for (const Binding& other : m_bindings) {

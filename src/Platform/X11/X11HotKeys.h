@@ -2,7 +2,6 @@
 
 #include "Platform/HotKeys/HotKeyDispatching.h"
 #include "Platform/X11/X11KeyMap.h"
-#include "VimbleCore/CaptureShortcut.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +26,7 @@ public:
     // Grabs the combination on the root for every state of CapsLock and NumLock. When any of
     // those grabs is refused the others are released again, so nothing is left half-grabbed.
     HotKeyRegistration registerKey(std::uint32_t owner, std::uint32_t id,
-                                   const CaptureShortcut& shortcut) override;
+                                   const HotKey& key) override;
     void unregisterKey(std::uint32_t owner, std::uint32_t id) override;
     void unregisterAll(std::uint32_t owner) override;
 

@@ -1,6 +1,6 @@
 #include "Platform/X11/X11KeyMap.h"
 
-#include "VimbleCore/CaptureShortcut.h"
+#include "Platform/HotKeys/HotKeyDispatching.h"
 
 #include <xcb/xproto.h>
 
@@ -127,16 +127,16 @@ std::optional<std::uint32_t> keyCode(std::uint8_t xKeycode) {
 
 std::uint16_t xModifiers(std::uint32_t modifiers, const X11ModifierMasks& masks) {
     std::uint16_t x = 0;
-    if (modifiers & CaptureShortcut::commandKey) {
+    if (modifiers & HotKey::commandKey) {
         x |= XCB_MOD_MASK_CONTROL;
     }
-    if (modifiers & CaptureShortcut::controlKey) {
+    if (modifiers & HotKey::controlKey) {
         x |= masks.super;
     }
-    if (modifiers & CaptureShortcut::optionKey) {
+    if (modifiers & HotKey::optionKey) {
         x |= masks.alt;
     }
-    if (modifiers & CaptureShortcut::shiftKey) {
+    if (modifiers & HotKey::shiftKey) {
         x |= XCB_MOD_MASK_SHIFT;
     }
     return x;

@@ -2,6 +2,7 @@
 
 #include "Platform/X11/X11HotKeys.h"
 #include "Platform/X11/X11KeyMap.h"
+#include "VimbleCore/CaptureShortcut.h"
 
 #include "X11Support.h"
 #include "support/NamedCase.h"
@@ -20,8 +21,8 @@ namespace {
 constexpr std::uint32_t kCaptureKeys = 0x56425132;   // "VBQ2"
 constexpr std::uint32_t kSelectionKeys = 0x56423253; // "VB2S"
 constexpr std::uint32_t kBarrier = 0x56424252;       // "VBBR"
-const CaptureShortcut kBarrierKey(122, 0);           // F1
-const CaptureShortcut kShiftCommand3(20, 0x300);
+const HotKey kBarrierKey{122, 0};                    // F1
+const HotKey kShiftCommand3{20, 0x300};
 
 struct Event {
     std::uint32_t owner;
@@ -133,11 +134,11 @@ TEST_F(HotKeysE2E, TakenCombinationIsAConflictAndLeavesNoGrabBehind) {
 }
 
 TEST_F(HotKeysE2E, DispatchesByOwnerAndIdentifier) {
-    ASSERT_EQ(m_hotKeys->registerKey(kCaptureKeys, 2, CaptureShortcut(21, 0x300)),
+    ASSERT_EQ(m_hotKeys->registerKey(kCaptureKeys, 2, HotKey{21, 0x300}),
               HotKeyRegistration::registered);
-    ASSERT_EQ(m_hotKeys->registerKey(kSelectionKeys, 1, CaptureShortcut(53, 0)),
+    ASSERT_EQ(m_hotKeys->registerKey(kSelectionKeys, 1, HotKey{53, 0}),
               HotKeyRegistration::registered);
-    ASSERT_EQ(m_hotKeys->registerKey(kSelectionKeys, 2, CaptureShortcut(49, 0)),
+    ASSERT_EQ(m_hotKeys->registerKey(kSelectionKeys, 2, HotKey{49, 0}),
               HotKeyRegistration::registered);
     press({QStringLiteral("key"), QStringLiteral("space")});
     press({QStringLiteral("key"), QStringLiteral("ctrl+shift+4")});
@@ -156,16 +157,16 @@ TEST_F(HotKeysE2E, SameCombinationTwiceInOneProcessIsAConflict) {
     EXPECT_EQ(m_hotKeys->registerKey(kCaptureKeys, 3, kShiftCommand3),
               HotKeyRegistration::conflict);
     // Registering an identifier again replaces its binding.
-    EXPECT_EQ(m_hotKeys->registerKey(kCaptureKeys, 1, CaptureShortcut(21, 0x300)),
+    EXPECT_EQ(m_hotKeys->registerKey(kCaptureKeys, 1, HotKey{21, 0x300}),
               HotKeyRegistration::registered);
     EXPECT_EQ(m_hotKeys->registerKey(kCaptureKeys, 3, kShiftCommand3),
               HotKeyRegistration::registered);
 }
 
 TEST_F(HotKeysE2E, UnregisteredKeysAreFreeAndSilent) {
-    ASSERT_EQ(m_hotKeys->registerKey(kSelectionKeys, 1, CaptureShortcut(53, 0)),
+    ASSERT_EQ(m_hotKeys->registerKey(kSelectionKeys, 1, HotKey{53, 0}),
               HotKeyRegistration::registered);
-    ASSERT_EQ(m_hotKeys->registerKey(kSelectionKeys, 2, CaptureShortcut(49, 0)),
+    ASSERT_EQ(m_hotKeys->registerKey(kSelectionKeys, 2, HotKey{49, 0}),
               HotKeyRegistration::registered);
     m_hotKeys->unregisterAll(kSelectionKeys);
     press({QStringLiteral("key"), QStringLiteral("Escape")});
@@ -176,7 +177,7 @@ TEST_F(HotKeysE2E, UnregisteredKeysAreFreeAndSilent) {
 }
 
 TEST_F(HotKeysE2E, UnmappedKeyIsReported) {
-    EXPECT_EQ(m_hotKeys->registerKey(kCaptureKeys, 1, CaptureShortcut(127, 0x100)),
+    EXPECT_EQ(m_hotKeys->registerKey(kCaptureKeys, 1, HotKey{127, 0x100}),
               HotKeyRegistration::unmapped);
 }
 

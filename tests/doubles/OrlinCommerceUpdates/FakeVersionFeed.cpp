@@ -14,7 +14,7 @@ void FakeVersionFeed::release() {
     emit released();
 }
 
-QCoro::Task<UpdateResult<QByteArray>> FakeVersionFeed::fetch() {
+QCoro::Task<Result<QByteArray, UpdateFailure>> FakeVersionFeed::fetch() {
     ++m_fetchCount;
     if (onFetch) {
         onFetch();
@@ -23,7 +23,7 @@ QCoro::Task<UpdateResult<QByteArray>> FakeVersionFeed::fetch() {
         co_await qCoro(this, &FakeVersionFeed::released);
     }
     if (!m_results.empty()) {
-        UpdateResult<QByteArray> result = std::move(m_results.front());
+        Result<QByteArray, UpdateFailure> result = std::move(m_results.front());
         m_results.pop_front();
         co_return result;
     }

@@ -14,7 +14,7 @@ namespace vimble {
 class FakeVersionFeed final : public QObject, public UpdateFeed {
     Q_OBJECT
 public:
-    void push(UpdateResult<QByteArray> result) { m_results.push_back(std::move(result)); }
+    void push(Result<QByteArray, UpdateFailure> result) { m_results.push_back(std::move(result)); }
     // A usable document publishing `version` for `app`.
     void pushDocument(const QString& app, const QString& version);
 
@@ -23,7 +23,7 @@ public:
 
     [[nodiscard]] int fetchCount() const { return m_fetchCount; }
 
-    [[nodiscard]] QCoro::Task<UpdateResult<QByteArray>> fetch() override;
+    [[nodiscard]] QCoro::Task<Result<QByteArray, UpdateFailure>> fetch() override;
 
     // The answer once the queue is empty, as often as asked.
     QByteArray document;
@@ -34,7 +34,7 @@ signals:
     void released();
 
 private:
-    std::deque<UpdateResult<QByteArray>> m_results;
+    std::deque<Result<QByteArray, UpdateFailure>> m_results;
     bool m_held = false;
     int m_fetchCount = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/HotKeys/HotKeyDispatching.h"
+#include "VimbleCore/CaptureShortcut.h"
 
 #include <algorithm>
 #include <map>
@@ -22,7 +23,8 @@ public:
         }
     }
     HotKeyRegistration registerKey(std::uint32_t owner, std::uint32_t id,
-                                   const CaptureShortcut& shortcut) override {
+                                   const HotKey& key) override {
+        const CaptureShortcut shortcut(key.keyCode, key.modifiers);
         attempts.push_back(shortcut);
         unregisterKey(owner, id);
         if (std::find(refused.begin(), refused.end(), shortcut) != refused.end()) {

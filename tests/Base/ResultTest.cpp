@@ -1,4 +1,4 @@
-#include "VimbleCore/Result.h"
+#include "Base/Result.h"
 
 #include <gtest/gtest.h>
 
