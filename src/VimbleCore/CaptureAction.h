@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VimbleCore/CaptureShortcut.h"
 #include "Base/RawValue.h"
+#include "VimbleCore/CaptureShortcut.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Platform/Files/LockedFolder.h"
 #include "Platform/Storage/StoredKeys.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "VimbleCore/RecordingMachine.h"
-#include "Base/Result.h"
 
 #include <QByteArray>
 #include <QList>
