@@ -199,7 +199,7 @@ private:
     std::unique_ptr<RecordingControlsPanel> m_panel;
     std::optional<Workspace> m_workspace;
     std::optional<RecordingSessionID> m_cancelledPreparation;
-    std::shared_ptr<void> m_microphoneObserver;
+    MicrophoneRemovalSubscription m_microphoneObserver;
 };
 
 } // namespace vimble

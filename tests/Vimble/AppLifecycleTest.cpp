@@ -28,7 +28,7 @@ TEST(AppLifecycle, WithoutAnActiveModelQuitsAtOnce) {
 
 TEST(AppLifecycle, QuitsOnlyAfterTheShutdownAndOnceForManyRequests) {
     FakeServices services;
-    AppModel model(services.defaults, services.dependencies(), false);
+    AppModel model(services.defaults, services.dependencies());
     model.start();
     services.session->recording = true;
     services.log->clear();
@@ -52,7 +52,7 @@ TEST(AppLifecycle, QuitsOnlyAfterTheShutdownAndOnceForManyRequests) {
 
 TEST(AppLifecycle, ActivationRefreshesThePermissionOnlyWhileRunning) {
     FakeServices services;
-    AppModel model(services.defaults, services.dependencies(), false);
+    AppModel model(services.defaults, services.dependencies());
     Exits exits;
     AppLifecycle lifecycle(exits.record(), nullptr);
 
