@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "capture-bench: no display id\n");
         return 1;
     }
-    const auto service = CaptureService::live(ScreenAccess::shared());
+    ScreenAccess access(ScreenAccess::liveOperations());
+    const auto service = CaptureService::live(access);
     CaptureFileStore store(
         QUrl::fromLocalFile(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath()),
         ExportNaming::counter(QStringLiteral("Shot"), 1));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 namespace vimble {
 
@@ -14,34 +13,26 @@ struct PreferencesBusyTest;
 class RecordingControlling;
 class ShortcutSettings;
 class UpdateNotifier;
-class UserDefaults;
 
-// Every service the application reaches, each made once. The model keeps the record for the
-// life of the process; nothing is torn down before it ends.
+// Every service the application reaches: references into their owner (LiveServices in the
+// running app, a test's fakes), which outlives the model.
 struct AppDependencies {
-    // What the services below stand on (persistence, sync, save location, the hot-key
-    // connection). First, so that it goes last.
-    std::shared_ptr<void> foundation;
-    std::shared_ptr<PreferencesStore> preferences;
-    std::shared_ptr<ShortcutSettings> shortcuts;
-    std::shared_ptr<CaptureSessionControl> session;
-    std::shared_ptr<DesktopShortcutWatch> shortcutWatch;
+    PreferencesStore* preferences = nullptr;
+    ShortcutSettings* shortcuts = nullptr;
+    CaptureSessionControl* session = nullptr;
+    DesktopShortcutWatch* shortcutWatch = nullptr;
     // The recorder the session records with; the panel and the controls follow it.
-    std::shared_ptr<RecordingControlling> recording;
+    RecordingControlling* recording = nullptr;
     // The recent captures in a corner of the screen.
-    std::shared_ptr<CaptureShelf> shelf;
+    CaptureShelf* shelf = nullptr;
     // Opens the preferences window over the store; its content is disabled while busy.
     std::function<void(PreferencesStore& store, PreferencesBusyTest busy)> presentPreferences;
     // Opens the guided welcome over the model (marking it seen); none shows nothing.
     std::function<void(AppModel& model)> presentWelcome;
-    // Makes the source of update offers the menu panel shows; none when the build has no download
-    // location. The application makes one, on its normal path only.
-    std::function<std::unique_ptr<UpdateNotifier>()> makeUpdateNotifier;
-
-    // The live services over the run's defaults, synced with the user's other machines when
-    // `syncEnabled`. Builds objects only: nothing here talks to the X server or a sound server
-    // until the model starts, so that preview runs work offscreen.
-    [[nodiscard]] static AppDependencies live(UserDefaults& defaults, bool syncEnabled);
+    // The source of update offers the menu panel shows, made by the owner on the first call;
+    // none when the build has no download location. The application asks on its normal path
+    // only.
+    std::function<UpdateNotifier*()> updateNotifier;
 };
 
 } // namespace vimble

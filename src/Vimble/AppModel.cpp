@@ -14,12 +14,10 @@
 
 namespace vimble {
 
-AppModel::AppModel(UserDefaults& defaults, std::optional<AppDependencies> injected,
-                   bool syncEnabled, QObject* parent)
+AppModel::AppModel(UserDefaults& defaults, AppDependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
-    , m_dependencies(injected ? std::move(*injected)
-                              : AppDependencies::live(defaults, syncEnabled)) {
+    , m_dependencies(std::move(dependencies)) {
     ShortcutSettings& keys = shortcuts();
     connect(&keys, &ShortcutSettings::enabledChanged, this, &AppModel::updateStatus);
     connect(&keys, &ShortcutSettings::systemConflictsChanged, this, &AppModel::updateStatus);
@@ -56,8 +54,8 @@ QCoro::Task<> AppModel::shutdown() {
     m_isShuttingDown = true;
     shortcuts().stop();
     m_dependencies.shortcutWatch->stop();
-    // The session is kept alive by this frame even if the model goes meanwhile.
-    const std::shared_ptr<CaptureSessionControl> session = m_dependencies.session;
+    // The session's owner outlives the model, which may go meanwhile.
+    CaptureSessionControl* const session = m_dependencies.session;
     co_await session->shutdown();
     // An editor's save is one render and one rename: its marks would be lost if the process
     // ended first.

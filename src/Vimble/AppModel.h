@@ -10,8 +10,6 @@
 #include <QObject>
 #include <QString>
 
-#include <optional>
-
 namespace vimble {
 
 class CaptureSessionControl;
@@ -19,17 +17,16 @@ class PreferencesStore;
 class ShortcutSettings;
 class UserDefaults;
 
-// The root model: the services of the live wiring, the capture session, the welcome memory, the
+// The root model: the services it was given, the capture session, the welcome memory, the
 // preview and shutdown flags, and the one status the tray icon and the panel show. Main thread.
 class AppModel final : public QObject {
     Q_OBJECT
 public:
     static inline const QString seenWelcomeKey = WelcomeMemory::seenKey;
 
-    // The injected record replaces the live wiring (tests); `syncEnabled` is then not used.
-    // `defaults` must outlive the model.
-    AppModel(UserDefaults& defaults, std::optional<AppDependencies> injected, bool syncEnabled,
-             QObject* parent = nullptr);
+    // Over the services of the record (LiveServices', or a test's fakes); they and `defaults`
+    // outlive the model.
+    AppModel(UserDefaults& defaults, AppDependencies dependencies, QObject* parent = nullptr);
     ~AppModel() override;
 
     // Session, hot keys, then the watcher of the desktop's shortcuts. Nothing in preview mode.

@@ -148,7 +148,7 @@ PanelStatus MenuView::panelStatus(AppStatus status) {
 }
 
 RecordingControlling* MenuView::recording() const {
-    return m_model.dependencies().recording.get();
+    return m_model.dependencies().recording;
 }
 
 bool MenuView::isRecordingActive() const {
@@ -215,7 +215,7 @@ void MenuView::recoverRecording(const QUrl& folder) {
 
 void MenuView::stopRecording() {
     dismissPanel();
-    const std::shared_ptr<RecordingControlling> controller = m_model.dependencies().recording;
+    RecordingControlling* const controller = m_model.dependencies().recording;
     if (!controller) {
         return;
     }
@@ -224,7 +224,7 @@ void MenuView::stopRecording() {
 }
 
 void MenuView::togglePause() {
-    const std::shared_ptr<RecordingControlling> controller = m_model.dependencies().recording;
+    RecordingControlling* const controller = m_model.dependencies().recording;
     if (!controller) {
         return;
     }

@@ -25,16 +25,16 @@ class WindowSelecting;
 // The lease of the save folder, or why none could be had.
 using SessionFolderAccess = Result<std::shared_ptr<const FileAccessLease>, std::error_code>;
 
-// Every service the capture session reaches. Copies share the same service objects; the
-// operations are fixed when the record is built.
+// Every service the capture session reaches, owned elsewhere (LiveServices, a test's fakes) and
+// outliving the session; the operations are fixed when the record is built.
 struct SessionDependencies {
-    std::shared_ptr<ScreenCapturing> capture;
-    std::shared_ptr<ScreenPermissionProviding> permission;
-    std::shared_ptr<MicrophoneAccessProviding> microphone;
-    std::shared_ptr<AreaSelecting> areaPicker;
-    std::shared_ptr<WindowSelecting> windowPicker;
-    std::shared_ptr<RecordingControlling> recording;
-    std::shared_ptr<ArtifactPublishing> publication;
+    ScreenCapturing* capture = nullptr;
+    ScreenPermissionProviding* permission = nullptr;
+    MicrophoneAccessProviding* microphone = nullptr;
+    AreaSelecting* areaPicker = nullptr;
+    WindowSelecting* windowPicker = nullptr;
+    RecordingControlling* recording = nullptr;
+    ArtifactPublishing* publication = nullptr;
     std::function<SessionFolderAccess()> folderAccess;
     // The display of a whole-screen capture (a RandR output id), none when there is no screen.
     std::function<std::optional<std::uint32_t>()> currentDisplay;

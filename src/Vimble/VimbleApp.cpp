@@ -3,7 +3,9 @@
 #include "Vimble/AppLifecycle.h"
 #include "Vimble/AppModel.h"
 #include "Vimble/CaptureSessionControl.h"
+#include "Vimble/LiveServices.h"
 #include "Vimble/MenuView.h"
+#include "Vimble/SnapshotServices.h"
 #include "Vimble/SnapshotWindow.h"
 
 #include "OrlinUI/Environment.h"
@@ -34,15 +36,24 @@ VimbleApp::VimbleApp(LaunchOptions options, std::unique_ptr<UserDefaults> defaul
     : QObject(parent)
     , m_options(options)
     , m_defaults(std::move(defaults))
-    , m_lifecycle(lifecycle)
-    , m_model(std::make_unique<AppModel>(*m_defaults, std::move(injected), options.syncEnabled)) {
+    , m_lifecycle(lifecycle) {
+    if (!injected && options.preview) {
+        m_snapshotServices = std::make_unique<SnapshotServices>(*m_defaults);
+        injected = m_snapshotServices->dependencies();
+    } else if (!injected) {
+        m_live = std::make_unique<LiveServices>(
+            LiveServices::application(*m_defaults, options.syncEnabled));
+        injected = m_live->dependencies();
+    }
+    m_model = std::make_unique<AppModel>(*m_defaults, std::move(*injected));
     // What the panel's footer names (the build's version, set by CMake).
     QCoreApplication::setApplicationVersion(QStringLiteral(VIMBLE_VERSION));
 }
 
 VimbleApp::~VimbleApp() {
     qApp->removeEventFilter(this);
-    // The panel belongs to the tray's popup; the model outlives both.
+    // The panel belongs to the tray's popup; the model outlives both, and the services the
+    // model.
     m_tray.reset();
     m_colorScheme.reset();
 }
@@ -67,11 +78,11 @@ void VimbleApp::launch() {
 UpdateNotifier* VimbleApp::updateNotifier() {
     if (!m_updateNotifierMade && !m_options.preview) {
         m_updateNotifierMade = true;
-        if (const auto& make = m_model->dependencies().makeUpdateNotifier) {
-            m_updateNotifier = make();
+        if (const auto& notifier = m_model->dependencies().updateNotifier) {
+            m_updateNotifier = notifier();
         }
     }
-    return m_updateNotifier.get();
+    return m_updateNotifier;
 }
 
 void VimbleApp::followDesktopColorScheme() {
@@ -140,7 +151,7 @@ void VimbleApp::showTray() {
         return panel;
     });
     // A tray inside the work area (no strut) would lie under the shelf's cards.
-    if (const auto& shelf = m_model->dependencies().shelf) {
+    if (CaptureShelf* shelf = m_model->dependencies().shelf) {
         const QPointer<TrayHost> tray(m_tray.get());
         shelf->setTrayIcon([tray]() -> std::optional<QRect> {
             return tray ? tray->iconGeometry() : std::nullopt;

@@ -18,6 +18,8 @@ namespace vimble {
 class AppLifecycle;
 class AppModel;
 class DesktopColorScheme;
+class LiveServices;
+class SnapshotServices;
 class SystemColorScheme;
 class OrlinPanel;
 class TrayHost;
@@ -29,8 +31,8 @@ class UserDefaults;
 class VimbleApp final : public QObject {
     Q_OBJECT
 public:
-    // Builds the model over the run's defaults (and the live services unless others are given);
-    // starts nothing yet.
+    // Builds the model over the run's defaults and the given services; without them, over the
+    // live ones (LiveServices), or a snapshot run's own (SnapshotServices). Starts nothing yet.
     VimbleApp(LaunchOptions options, std::unique_ptr<UserDefaults> defaults,
               AppLifecycle& lifecycle, std::optional<AppDependencies> injected = std::nullopt,
               QObject* parent = nullptr);
@@ -46,8 +48,8 @@ public:
     [[nodiscard]] TrayHost* tray() const { return m_tray.get(); }
     // The menu panel, built now when it has not opened yet (it is built on its first opening).
     [[nodiscard]] OrlinPanel* panel();
-    // The one source of update offers, made on first use; none in a preview run or when the
-    // build has no download location.
+    // The one source of update offers, made by the services on first use; none in a preview run
+    // or when the build has no download location.
     [[nodiscard]] UpdateNotifier* updateNotifier();
 
     // The tray icon for a status: its symbol, at the tray's usual sizes.
@@ -71,8 +73,11 @@ private:
     LaunchOptions m_options;
     std::unique_ptr<UserDefaults> m_defaults;
     AppLifecycle& m_lifecycle;
+    // One of the two when no services were given.
+    std::unique_ptr<LiveServices> m_live;
+    std::unique_ptr<SnapshotServices> m_snapshotServices;
     std::unique_ptr<AppModel> m_model;
-    std::unique_ptr<UpdateNotifier> m_updateNotifier;
+    UpdateNotifier* m_updateNotifier = nullptr;
     bool m_updateNotifierMade = false;
     std::unique_ptr<DesktopColorScheme> m_desktopScheme;
     std::unique_ptr<SystemColorScheme> m_colorScheme;

@@ -7,6 +7,7 @@
 #include "Vimble/VimbleApp.h"
 
 #include "OrlinUI/OrlinSnapshot.h"
+#include "Platform/Async/BlockingWait.h"
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Async/TaskHandle.h"
 #include "Platform/DBus/SessionInstance.h"
@@ -158,7 +159,9 @@ int main(int argc, char** argv) {
     });
 
     const int status = QApplication::exec();
+    // Nothing the run started stays suspended at exit: the cancelled wait ends on the event loop.
     settled.cancel();
+    waitBlocking(settled.finished());
     QuitRequest::setHandler({});
     return std::max(status, PreviewExporter::exitStatus());
 }

@@ -29,7 +29,7 @@ AreaPicker::AreaPicker(SelectionDesktop& desktop, HotKeyDispatching& hotKeys,
     , m_capture(capture)
     , m_clock(clock)
     , m_executor(executor) {
-    CaptureCameraCursor::shared().prepare();
+    m_cameraCursor.prepare();
 }
 
 AreaPicker::~AreaPicker() {

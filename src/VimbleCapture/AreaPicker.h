@@ -5,6 +5,7 @@
 #include "Platform/Async/OneShot.h"
 #include "Platform/Async/TaskHandle.h"
 #include "VimbleCapture/AreaSelecting.h"
+#include "VimbleCapture/CaptureCameraCursor.h"
 #include "VimbleCapture/SelectionPicking.h"
 
 #include <QHash>
@@ -81,6 +82,7 @@ public:
     }
     [[nodiscard]] bool holdsPointer() const override { return m_holdsPointer; }
     [[nodiscard]] SelectionLegendTimer& legendTimer() override { return m_legendTimer; }
+    [[nodiscard]] CaptureCameraCursor& cameraCursor() override { return m_cameraCursor; }
     [[nodiscard]] SelectionLegendTimer::Instant now() const override;
     [[nodiscard]] QList<SelectionSurface*> surfaces() const override;
     [[nodiscard]] QImage frozenFrame(const SelectionSurface& surface) const override;
@@ -122,6 +124,8 @@ private:
     CaptureService* m_capture;
     ContinuousClock& m_clock;
     Executor& m_executor;
+    // Rendered in the background from the picker's making on, so it is ready when first shown.
+    CaptureCameraCursor m_cameraCursor;
 
     QList<SelectionPanel*> m_panels;
     std::optional<OneShot<std::optional<CaptureTarget>>> m_completion;

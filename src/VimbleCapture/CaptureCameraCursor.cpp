@@ -91,11 +91,6 @@ struct CaptureCameraCursor::State {
 CaptureCameraCursor::CaptureCameraCursor(Renderer renderer)
     : m_state(std::make_shared<State>(std::move(renderer))) {}
 
-CaptureCameraCursor& CaptureCameraCursor::shared() {
-    static CaptureCameraCursor cursor;
-    return cursor;
-}
-
 void CaptureCameraCursor::prepare() {
     {
         const std::lock_guard lock(m_state->mutex);

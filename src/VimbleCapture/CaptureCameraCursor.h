@@ -10,9 +10,9 @@
 namespace vimble {
 
 // The pointer of window picking: a camera with a white halo and a soft shadow, 32 by 32 points
-// with its hot spot in the centre. The image is rendered once in the background when the first
-// picker is made; the cursor is built once on the main thread and kept. When rendering fails the
-// crosshair stands in for the rest of the run.
+// with its hot spot in the centre. Each picker has one: the image is rendered once in the
+// background when the picker is made; the cursor is built once on the main thread and kept. When
+// rendering fails the crosshair stands in for the rest of the run.
 class CaptureCameraCursor {
 public:
     static constexpr int side = 32;         // points
@@ -28,9 +28,6 @@ public:
     using Renderer = std::function<QImage()>;
 
     explicit CaptureCameraCursor(Renderer renderer = [] { return render(side); });
-
-    // The process's one camera cursor.
-    [[nodiscard]] static CaptureCameraCursor& shared();
 
     // Starts the background rendering once; later calls do nothing. Main thread.
     void prepare();

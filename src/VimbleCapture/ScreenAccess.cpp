@@ -7,11 +7,6 @@ namespace vimble {
 ScreenAccess::ScreenAccess(Operations operations)
     : m_operations(std::move(operations)) {}
 
-ScreenAccess& ScreenAccess::shared() {
-    static ScreenAccess access(liveOperations());
-    return access;
-}
-
 ScreenAccess::Operations ScreenAccess::liveOperations() {
     return {
         .preflight = [] { return XcbConnection::displayReadable(); },

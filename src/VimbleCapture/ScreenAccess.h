@@ -23,8 +23,7 @@ public:
 
     explicit ScreenAccess(Operations operations);
 
-    // The process's one instance over the live operations, made on first use.
-    [[nodiscard]] static ScreenAccess& shared();
+    // Whether this X display can be read; the running app's instance is LiveServices'.
     [[nodiscard]] static Operations liveOperations();
 
     [[nodiscard]] bool hasAccess() const override;

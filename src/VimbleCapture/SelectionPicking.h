@@ -14,6 +14,7 @@
 
 namespace vimble {
 
+class CaptureCameraCursor;
 class RecordingSelectionOptions;
 class SelectionSurface;
 
@@ -44,6 +45,9 @@ public:
     [[nodiscard]] virtual SelectionLegendTimer& legendTimer() = 0;
     // The present reading of the continuous clock, the timer's time line.
     [[nodiscard]] virtual SelectionLegendTimer::Instant now() const = 0;
+
+    // The pointer of window mode.
+    [[nodiscard]] virtual CaptureCameraCursor& cameraCursor() = 0;
 
     // The surfaces of every screen, in screen order.
     [[nodiscard]] virtual QList<SelectionSurface*> surfaces() const = 0;

@@ -3,6 +3,7 @@
 #include "OrlinUI/BrandPalette.h"
 #include "OrlinUI/Environment.h"
 #include "OrlinUI/PlatformColors.h"
+#include "VimbleCapture/CaptureCameraCursor.h"
 #include "VimbleCapture/SelectionLegend.h"
 #include "VimbleCapture/SelectionPicking.h"
 #include "VimbleCapture/SelectionSurface.h"
@@ -36,6 +37,7 @@ public:
         return nullptr;
     }
     [[nodiscard]] SelectionLegendTimer& legendTimer() override { return m_timer; }
+    [[nodiscard]] CaptureCameraCursor& cameraCursor() override { return m_cameraCursor; }
     [[nodiscard]] SelectionLegendTimer::Instant now() const override { return {}; }
     [[nodiscard]] QList<SelectionSurface*> surfaces() const override { return {}; }
     [[nodiscard]] QImage frozenFrame(const SelectionSurface&) const override { return {}; }
@@ -52,6 +54,7 @@ private:
     bool m_windowMode = false;
     bool m_permitsWindows = true;
     SelectionLegendTimer m_timer;
+    CaptureCameraCursor m_cameraCursor;
 };
 
 } // namespace

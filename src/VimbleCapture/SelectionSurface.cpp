@@ -113,7 +113,7 @@ QCursor SelectionSurface::currentCursor() const {
         return Qt::ArrowCursor;
     }
     if (m_picker && m_picker->isWindowMode()) {
-        return CaptureCameraCursor::shared().cursor();
+        return m_picker->cameraCursor().cursor();
     }
     return Qt::CrossCursor;
 }
@@ -451,7 +451,7 @@ void SelectionSurface::drawPointer(QPainter& painter) {
         return;
     }
     if (m_picker->isWindowMode()) {
-        const QCursor cursor = CaptureCameraCursor::shared().cursor();
+        const QCursor cursor = m_picker->cameraCursor().cursor();
         const QPixmap image = cursor.pixmap();
         if (!image.isNull()) {
             const QPointF hot(cursor.hotSpot());

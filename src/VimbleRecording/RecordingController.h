@@ -175,7 +175,7 @@ private:
     RecordingControlsHandOff m_controls;
     RecordingWorkspace m_workspace;
     std::optional<RecordingSessionID> m_cancelledPreparation;
-    std::shared_ptr<void> m_microphoneObserver;
+    MicrophoneRemovalSubscription m_microphoneObserver;
 };
 
 } // namespace vimble

@@ -105,7 +105,8 @@ inline std::shared_ptr<FakeVersionFeed> loggedFeed(const CallLog& log) {
     return feed;
 }
 
-// Services over in-memory defaults and fakes; `backend` is the hot-key backend once made.
+// Services over in-memory defaults and fakes, owned here; `backend` is the hot-key backend once
+// made.
 struct FakeServices {
     FakeServices()
         : log(std::make_shared<QStringList>())
@@ -113,8 +114,9 @@ struct FakeServices {
 
     AppDependencies dependencies() {
         AppDependencies made;
-        made.preferences = std::make_shared<PreferencesStore>(persistence, nullptr);
-        made.shortcuts = std::make_shared<ShortcutSettings>(
+        preferences = std::make_unique<PreferencesStore>(persistence, nullptr);
+        made.preferences = preferences.get();
+        shortcuts = std::make_unique<ShortcutSettings>(
             defaults, nullptr,
             [this]() -> Result<std::set<SystemShortcut>, SystemShortcutReadError> {
                 return systemShortcuts;
@@ -124,25 +126,26 @@ struct FakeServices {
                 backend = made.get();
                 return made;
             });
-        auto madeSession = std::make_shared<FakeCaptureSession>(log);
+        made.shortcuts = shortcuts.get();
+        madeSession = std::make_unique<FakeCaptureSession>(log);
         session = madeSession.get();
-        made.session = madeSession;
-        auto madeWatch = std::make_shared<FakeShortcutWatch>(log);
+        made.session = session;
+        madeWatch = std::make_unique<FakeShortcutWatch>(log);
         watch = madeWatch.get();
-        made.shortcutWatch = madeWatch;
+        made.shortcutWatch = watch;
         made.presentPreferences = [this](PreferencesStore&, PreferencesBusyTest busy) {
             log->append(QStringLiteral("preferences"));
             busyQuery = std::move(busy.isBusy);
         };
         // The real checker, running 1.2, over the fake feed.
-        made.makeUpdateNotifier = [this]() -> std::unique_ptr<UpdateNotifier> {
+        made.updateNotifier = [this]() -> UpdateNotifier* {
             log->append(QStringLiteral("notifier made"));
-            auto checker = std::make_unique<UpdateChecker>(
+            checker = std::make_unique<UpdateChecker>(
                 UpdateChecker::Setup{QStringLiteral("vimble"), QStringLiteral("1.2"),
                                      QUrl(QStringLiteral("https://orlin.test"))},
                 updateFeed, defaults, [] { return UpdateDate{UpdateSeconds{1'700'000'000}}; });
             madeChecker = checker.get();
-            return checker;
+            return checker.get();
         };
         return made;
     }
@@ -152,6 +155,11 @@ struct FakeServices {
     InMemoryUserDefaults defaults;
     UserDefaultsPreferencesPersistence persistence;
     std::set<SystemShortcut> systemShortcuts;
+    std::unique_ptr<PreferencesStore> preferences;
+    std::unique_ptr<ShortcutSettings> shortcuts;
+    std::unique_ptr<FakeCaptureSession> madeSession;
+    std::unique_ptr<FakeShortcutWatch> madeWatch;
+    std::unique_ptr<UpdateChecker> checker;
     FakeCaptureSession* session = nullptr;
     FakeShortcutWatch* watch = nullptr;
     FakeHotKeyBackend* backend = nullptr;

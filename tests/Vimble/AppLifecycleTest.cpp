@@ -27,7 +27,7 @@ TEST(AppLifecycle, WithoutAnActiveModelQuitsAtOnce) {
 
 TEST(AppLifecycle, QuitsOnlyAfterTheShutdownAndOnceForManyRequests) {
     FakeServices services;
-    AppModel model(services.defaults, services.dependencies(), false);
+    AppModel model(services.defaults, services.dependencies());
     model.start();
     services.session->recording = true;
     services.log->clear();
@@ -51,7 +51,7 @@ TEST(AppLifecycle, QuitsOnlyAfterTheShutdownAndOnceForManyRequests) {
 
 TEST(AppLifecycle, ActivationRefreshesThePermissionOnlyWhileRunning) {
     FakeServices services;
-    AppModel model(services.defaults, services.dependencies(), false);
+    AppModel model(services.defaults, services.dependencies());
     Exits exits;
     AppLifecycle lifecycle(exits.record(), nullptr);
 

@@ -78,7 +78,7 @@ class AppModelStatus : public testing::TestWithParam<StatusCase> {};
 TEST_P(AppModelStatus, FollowsTheParts) {
     const StatusCase& c = GetParam();
     FakeServices services;
-    AppModel model(services.defaults, services.dependencies(), false);
+    AppModel model(services.defaults, services.dependencies());
     QSignalSpy changes(&model, &AppModel::statusChanged);
 
     services.session->permission = c.permission;
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppModelStatus, testing::ValuesIn(statusCases), 
 
 TEST(AppModel, StartsTheSessionThenTheKeysThenTheWatcher) {
     FakeServices services;
-    AppModel model(services.defaults, services.dependencies(), false);
+    AppModel model(services.defaults, services.dependencies());
     model.start();
     EXPECT_EQ(*services.log, (QStringList{"session start", "keys made", "watch start"}));
 
@@ -120,7 +120,7 @@ TEST(AppModel, StartsTheSessionThenTheKeysThenTheWatcher) {
 
 TEST(AppModel, ShutsDownKeysWatcherThenAwaitsTheSession) {
     FakeServices services;
-    AppModel model(services.defaults, services.dependencies(), false);
+    AppModel model(services.defaults, services.dependencies());
     model.start();
     services.log->clear();
 
@@ -141,7 +141,7 @@ TEST(AppModel, ShutsDownKeysWatcherThenAwaitsTheSession) {
 
 TEST(AppModel, PreviewStartsNothing) {
     FakeServices services;
-    AppModel model(services.defaults, services.dependencies(), false);
+    AppModel model(services.defaults, services.dependencies());
     model.setSnapshot(true);
     model.start();
     EXPECT_TRUE(services.log->isEmpty());
@@ -150,10 +150,8 @@ TEST(AppModel, PreviewStartsNothing) {
 
 TEST(AppModel, HotKeyAfterTheModelIsGoneDoesNothing) {
     FakeServices services;
-    auto dependencies = services.dependencies();
-    const auto shortcuts = dependencies.shortcuts;
-    const auto session = dependencies.session;
-    auto model = std::make_unique<AppModel>(services.defaults, std::move(dependencies), false);
+    // The services outlive the model: they belong to `services`.
+    auto model = std::make_unique<AppModel>(services.defaults, services.dependencies());
     model->start();
     model.reset();
     services.log->clear();

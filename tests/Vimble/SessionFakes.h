@@ -182,13 +182,13 @@ struct SessionFakes {
 
     SessionDependencies dependencies() {
         SessionDependencies made;
-        made.capture = capture;
-        made.permission = permission;
-        made.microphone = microphone;
-        made.areaPicker = areaPicker;
-        made.windowPicker = windowPicker;
-        made.recording = recording;
-        made.publication = publication;
+        made.capture = capture.get();
+        made.permission = permission.get();
+        made.microphone = microphone.get();
+        made.areaPicker = areaPicker.get();
+        made.windowPicker = windowPicker.get();
+        made.recording = recording.get();
+        made.publication = publication.get();
         made.folderAccess = [this]() -> SessionFolderAccess {
             log->append(QStringLiteral("folder"));
             if (folderBroken) {

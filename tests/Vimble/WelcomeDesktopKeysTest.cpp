@@ -64,12 +64,13 @@ void setShowScreenshotUi(const QString& value) {
 struct DesktopKeys {
     DesktopKeys() {
         AppDependencies made = services.dependencies();
-        made.shortcuts = std::make_shared<ShortcutSettings>(
+        shortcuts = std::make_unique<ShortcutSettings>(
             services.defaults, nullptr, &SystemShortcutReader::read,
             [log = services.log](ShortcutRegistering::Perform perform) {
                 return std::make_unique<test::FakeHotKeyBackend>(log, std::move(perform));
             });
-        model.emplace(services.defaults, std::move(made), false);
+        made.shortcuts = shortcuts.get();
+        model.emplace(services.defaults, std::move(made));
         WelcomeViewServices options;
         options.login = &login;
         options.keyboardSettingsFound = [] { return true; };
@@ -81,6 +82,7 @@ struct DesktopKeys {
 
     test::FakeServices services;
     LoginItem login{std::make_shared<FakeLoginItemService>()};
+    std::unique_ptr<ShortcutSettings> shortcuts;
     std::optional<AppModel> model;
     std::unique_ptr<WelcomeView> view;
 };

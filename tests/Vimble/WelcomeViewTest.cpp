@@ -37,8 +37,9 @@ struct WelcomeFixture {
                    [](const QString&) {})
         , login(loginService) {
         AppDependencies made = services.dependencies();
-        made.preferences = std::make_shared<PreferencesStore>(services.persistence, &location);
-        model.emplace(services.defaults, std::move(made), false);
+        store = std::make_unique<PreferencesStore>(services.persistence, &location);
+        made.preferences = store.get();
+        model.emplace(services.defaults, std::move(made));
     }
 
     WelcomeView& view() {
@@ -62,6 +63,7 @@ struct WelcomeFixture {
     SaveLocation location;
     std::shared_ptr<FakeLoginItemService> loginService = std::make_shared<FakeLoginItemService>();
     LoginItem login;
+    std::unique_ptr<PreferencesStore> store;
     std::optional<AppModel> model;
     std::optional<QUrl> answer;
     bool settingsFound = true;

@@ -48,11 +48,11 @@ private:
 struct MenuFixture {
     explicit MenuFixture(bool snapshot = false) {
         AppDependencies made = services.dependencies();
-        made.recording = recorder;
+        made.recording = recorder.get();
         made.presentWelcome = [log = services.log](AppModel&) {
             log->append(QStringLiteral("welcome"));
         };
-        model = std::make_unique<AppModel>(services.defaults, std::move(made), false);
+        model = std::make_unique<AppModel>(services.defaults, std::move(made));
         model->setSnapshot(snapshot);
         QObject::connect(recorder.get(), &RecordingControlling::machineChanged, recorder.get(),
                          [this](const RecordingMachine& machine) {

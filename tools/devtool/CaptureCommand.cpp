@@ -158,7 +158,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
     // Made first, as the application makes it at start: its redirection then holds what lies
     // under the notice from before the notice maps.
-    const auto service = CaptureService::live(ScreenAccess::shared());
+    ScreenAccess access(ScreenAccess::liveOperations());
+    const auto service = CaptureService::live(access);
     if (parsed->notice && !showNotice(*parsed->notice)) {
         err << "capture: the notice never showed\n";
         return 1;

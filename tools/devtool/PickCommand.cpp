@@ -105,9 +105,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     } else {
         hotKeys = std::make_unique<DisconnectedHotKeys>();
     }
+    ScreenAccess access(ScreenAccess::liveOperations());
     std::unique_ptr<CaptureService> service;
     if (capture) {
-        service = CaptureService::live(ScreenAccess::shared());
+        service = CaptureService::live(access);
         service->prepare();
     }
     X11SelectionDesktop desktop;

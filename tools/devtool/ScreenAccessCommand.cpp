@@ -12,7 +12,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "usage: screen-access\n";
         return 2;
     }
-    out << (ScreenAccess::shared().hasAccess() ? "granted" : "denied") << '\n';
+    const ScreenAccess access(ScreenAccess::liveOperations());
+    out << (access.hasAccess() ? "granted" : "denied") << '\n';
     return 0;
 }
 

@@ -1,20 +1,19 @@
-// session ACTION [--stop-after S]: one capture action through the capture session over the live
-// services, this machine's preferences and save location, a shelf and the capture sound.
+// session ACTION [--stop-after S]: one capture action through the capture session of the live
+// services (LiveServices), over this machine's preferences and save location, with a shelf and
+// the capture sound.
 
 #include "DevCommand.h"
 #include "PickSupport.h"
-#include "PreferencesStack.h"
 
 #include "Platform/Async/BlockingWait.h"
 #include "Platform/Async/ContinuousClock.h"
-#include "Platform/HotKeys/HotKeyDispatching.h"
 #include "Platform/Media/LibraryMediaEngine.h"
-#include "Platform/X11/X11HotKeys.h"
-#include "Platform/X11/XcbConnection.h"
+#include "Platform/Storage/FileUserDefaults.h"
 #include "Vimble/CaptureSessionCoordinator.h"
-#include "Vimble/LiveSession.h"
+#include "Vimble/LiveServices.h"
 #include "VimbleCapture/AreaPicker.h"
 #include "VimbleCapture/WindowPicker.h"
+#include "VimbleFiles/SaveLocation.h"
 #include "VimbleRecording/RecordingController.h"
 
 #include <chrono>
@@ -85,43 +84,27 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "session: cannot open the user defaults\n";
         return 1;
     }
-    PreferencesStack stack(std::move(defaults),
-                           [&err](const QString& sentence) { err << sentence << '\n'; });
-    const auto keysConnection = XcbConnection::open();
-    std::unique_ptr<HotKeyDispatching> hotKeys;
-    if (keysConnection) {
-        hotKeys = std::make_unique<X11HotKeys>(*keysConnection);
-    } else {
-        hotKeys = std::make_unique<DisconnectedHotKeys>();
-    }
-
     int messages = 0;
-    const LiveSession live = LiveSession::make({stack.preferences,
-                                                *stack.location,
-                                                *hotKeys,
-                                                [](const ShelfEditRequest&) {},
-                                                [&](const QString& sentence) {
-                                                    ++messages;
-                                                    out << "message " << sentence << '\n';
-                                                    out.flush();
-                                                },
-                                                {},
-                                                libraryMediaEngine(),
-                                                *stack.defaults});
-    live.recording->adoptLeftoverWorkspaces(stack.location->folderURL());
+    LiveServices live({*defaults,
+                       true,
+                       libraryMediaEngine(),
+                       [&](const QString& sentence) {
+                           ++messages;
+                           out << "message " << sentence << '\n';
+                           out.flush();
+                       },
+                       [&err](const QString& sentence) { err << sentence << '\n'; },
+                       {},
+                       [](const ShelfEditRequest&) {}});
+    live.recording().adoptLeftoverWorkspaces(live.saveLocation().folderURL());
     // A driver waits for "ready" on stderr before it moves the pointer or presses keys.
-    if (auto* area = dynamic_cast<AreaPicker*>(live.dependencies.areaPicker.get())) {
-        announceWhenShown(*area, err);
-    }
-    if (auto* window = dynamic_cast<WindowPicker*>(live.dependencies.windowPicker.get())) {
-        announceWhenShown(window->selector(), err);
-    }
-    CaptureSessionCoordinator coordinator(live.dependencies, stack.preferences);
+    announceWhenShown(live.areaPicker(), err);
+    announceWhenShown(live.windowPicker().selector(), err);
 
-    waitBlocking(runAction(coordinator, *live.shelf, *action, stopAfter));
+    waitBlocking(runAction(live.coordinator(), live.shelf(), *action, stopAfter));
 
     int published = 0;
-    for (const ShelfItem& item : live.shelf->items()) {
+    for (const ShelfItem& item : live.shelf().items()) {
         if (!item.writing) {
             ++published;
             out << "published " << item.artifact.fileName() << '\n';

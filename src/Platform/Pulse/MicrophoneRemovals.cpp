@@ -5,13 +5,13 @@
 namespace vimble {
 namespace {
 
-struct PulseRegistration {
+struct PulseRegistration final : MicrophoneRemovalSubscription::Registration {
     // Reports are posted from the loop's thread; they check this before they run.
     std::shared_ptr<MicrophoneRemovals::Removed> alive;
     std::unique_ptr<PulseConnection> connection;
     std::unique_ptr<PulseSourceWatcher> watcher;
 
-    ~PulseRegistration() {
+    ~PulseRegistration() override {
         watcher.reset();
         connection.reset();
     }
@@ -19,12 +19,12 @@ struct PulseRegistration {
 
 } // namespace
 
-std::shared_ptr<void> PulseMicrophoneRemovals::observe(Removed removed) {
+MicrophoneRemovalSubscription PulseMicrophoneRemovals::observe(Removed removed) {
     auto connection = PulseConnection::open();
     if (!connection) {
-        return nullptr;
+        return {};
     }
-    auto registration = std::make_shared<PulseRegistration>();
+    auto registration = std::make_unique<PulseRegistration>();
     registration->alive = std::make_shared<MicrophoneRemovals::Removed>(std::move(removed));
     registration->connection = std::move(*connection);
     std::weak_ptr<MicrophoneRemovals::Removed> weak = registration->alive;
@@ -37,7 +37,7 @@ std::shared_ptr<void> PulseMicrophoneRemovals::observe(Removed removed) {
                 }
             });
         });
-    return registration;
+    return MicrophoneRemovalSubscription(std::move(registration));
 }
 
 } // namespace vimble

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VimbleCapture/CaptureCameraCursor.h"
 #include "VimbleCapture/SelectionPicking.h"
 #include "VimbleCapture/SelectionSurface.h"
 
@@ -23,6 +24,7 @@ public:
     bool preparingRecording = false;
     bool pointerHeld = true;
     SelectionLegendTimer timer;
+    CaptureCameraCursor camera;
     SelectionLegendTimer::Instant clock{};
     QList<QPointer<SelectionSurface>> panels;
     QImage frame;
@@ -45,6 +47,7 @@ public:
         return options;
     }
     [[nodiscard]] SelectionLegendTimer& legendTimer() override { return timer; }
+    [[nodiscard]] CaptureCameraCursor& cameraCursor() override { return camera; }
     [[nodiscard]] SelectionLegendTimer::Instant now() const override { return clock; }
     [[nodiscard]] QList<SelectionSurface*> surfaces() const override {
         QList<SelectionSurface*> list;

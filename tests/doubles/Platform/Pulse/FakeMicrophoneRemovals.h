@@ -9,10 +9,11 @@ namespace vimble {
 // Removals for tests: remove() reports at once to every registration still kept.
 class FakeMicrophoneRemovals final : public MicrophoneRemovals {
 public:
-    std::shared_ptr<void> observe(Removed removed) override {
-        auto handler = std::make_shared<Removed>(std::move(removed));
-        m_handlers.push_back(handler);
-        return handler;
+    MicrophoneRemovalSubscription observe(Removed removed) override {
+        auto registration = std::make_unique<Registration>();
+        registration->handler = std::make_shared<Removed>(std::move(removed));
+        m_handlers.push_back(registration->handler);
+        return MicrophoneRemovalSubscription(std::move(registration));
     }
 
     void remove(const QString& name) {
@@ -30,6 +31,10 @@ public:
     }
 
 private:
+    struct Registration final : MicrophoneRemovalSubscription::Registration {
+        std::shared_ptr<Removed> handler;
+    };
+
     std::vector<std::weak_ptr<Removed>> m_handlers;
 };
 

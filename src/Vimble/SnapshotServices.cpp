@@ -1,0 +1,62 @@
+#include "Vimble/SnapshotServices.h"
+
+#include "Vimble/CaptureSessionCoordinator.h"
+#include "Vimble/DesktopShortcutWatch.h"
+#include "Vimble/WelcomeView.h"
+
+#include "Platform/HotKeys/HotKeyDispatching.h"
+#include "Platform/Media/LoadedMediaEngine.h"
+#include "VimbleFiles/SaveLocation.h"
+#include "VimblePlatform/CaptureNotice.h"
+#include "VimblePreferences/PreferencesPresenter.h"
+#include "VimblePreferences/PreferencesStore.h"
+#include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
+#include "VimbleRecording/RecordingController.h"
+#include "VimbleRecording/RecordingControls.h"
+#include "VimbleShortcuts/CaptureShortcuts.h"
+#include "VimbleShortcuts/ShortcutSettings.h"
+#include "VimbleShortcuts/SystemShortcutReader.h"
+
+namespace vimble {
+
+// A snapshot run never starts the model, so the desktop is never watched.
+class SnapshotServices::UnwatchedDesktop final : public DesktopShortcutWatch {
+public:
+    void start(std::function<void()>) override {}
+    void stop() override {}
+};
+
+SnapshotServices::SnapshotServices(UserDefaults& defaults) {
+    m_saveLocation = std::make_unique<SaveLocation>(
+        defaults, SaveLocation::defaultFolder(),
+        [](const QString& message) { CaptureNotice::show(message); });
+    m_localPreferences = std::make_unique<UserDefaultsPreferencesPersistence>(defaults);
+    m_preferences = std::make_unique<PreferencesStore>(*m_localPreferences, m_saveLocation.get());
+    m_hotKeys = std::make_unique<DisconnectedHotKeys>();
+    m_shortcuts = std::make_unique<ShortcutSettings>(defaults, nullptr, &SystemShortcutReader::read,
+                                                     CaptureShortcuts::factory(*m_hotKeys));
+    m_recording = std::make_unique<RecordingController>(RecordingServices::live(
+        LoadedMediaEngine::beside(), RecordingControls::factory(defaults), &defaults));
+    SessionDependencies session;
+    session.recording = m_recording.get();
+    m_coordinator = std::make_unique<CaptureSessionCoordinator>(session, *m_preferences);
+    m_shortcutWatch = std::make_unique<UnwatchedDesktop>();
+}
+
+SnapshotServices::~SnapshotServices() = default;
+
+AppDependencies SnapshotServices::dependencies() {
+    AppDependencies dependencies;
+    dependencies.preferences = m_preferences.get();
+    dependencies.shortcuts = m_shortcuts.get();
+    dependencies.session = m_coordinator.get();
+    dependencies.shortcutWatch = m_shortcutWatch.get();
+    dependencies.recording = m_recording.get();
+    dependencies.presentPreferences = [](PreferencesStore& store, PreferencesBusyTest busy) {
+        PreferencesPresenter::present(store, std::move(busy));
+    };
+    dependencies.presentWelcome = &WelcomeView::present;
+    return dependencies;
+}
+
+} // namespace vimble
