@@ -96,9 +96,11 @@ Result<QUrl, std::error_code> RecordingWorkspace::moveOut(const QByteArray& name
         return std::error_code(EBADF, std::generic_category());
     }
     const int folder = m_held->folder->get();
-    const files::UniqueFd moved(
-        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!moved.isValid() || ::fchmod(moved.get(), 0600) != 0) {
+    auto moved = files::openAt(folder, name, O_RDONLY | O_NOFOLLOW);
+    if (!moved) {
+        return moved.error();
+    }
+    if (::fchmod(moved->get(), 0600) != 0) {
         return lastError();
     }
     const int saveFolder = m_held->parent.get();

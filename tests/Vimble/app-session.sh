@@ -11,7 +11,11 @@ source "$(dirname "$0")/app-lib.bash"
 # What the account's own home from the password database holds where captures would go: no run
 # below may change it.
 account_home=$(getent passwd "$(id -u)" | cut -d: -f6)
-account_pictures() { find "$account_home/Pictures" -printf '%p %s %T@\n' 2>/dev/null | sort; }
+# A home with no Pictures folder lists nothing, and must still have none at the end.
+account_pictures() {
+    [[ -e "$account_home/Pictures" ]] || return 0
+    find "$account_home/Pictures" -printf '%p %s %T@\n' | sort
+}
 account_before=$(account_pictures)
 
 # No update check reaches the network during the checks: each config home starts with an answer
