@@ -1,7 +1,5 @@
 #include "Platform/Storage/FileUserDefaults.h"
 
-#include "Platform/Storage/StorageLog.h"
-
 #include <QStandardPaths>
 
 #include <sys/file.h>
@@ -168,7 +166,6 @@ void FileUserDefaults::change(const QString& key, const std::optional<StoredValu
     const storage::UniqueFd dir = storage::openDirectoryPath(m_folder, true);
     if (!dir.isValid()) {
         ++m_failedWrites;
-        qCWarning(lcStorage) << "Defaults" << m_domain << "not written: no folder";
         return;
     }
     DomainLock lock(dir.get(), m_domain);
@@ -176,7 +173,6 @@ void FileUserDefaults::change(const QString& key, const std::optional<StoredValu
     const auto file = loadLocked(dir.get());
     if (!file) {
         ++m_failedWrites;
-        qCWarning(lcStorage) << "Defaults" << m_domain << "not written: damaged file kept";
         return;
     }
     const bool undecodedGone = m_undecoded.erase(key) > 0;
@@ -190,7 +186,6 @@ void FileUserDefaults::change(const QString& key, const std::optional<StoredValu
                                            encodeStoredValues(m_values, m_undecoded));
     if (!m_stamp) {
         ++m_failedWrites;
-        qCWarning(lcStorage) << "Defaults" << m_domain << "not written";
     }
 }
 
