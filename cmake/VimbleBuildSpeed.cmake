@@ -35,6 +35,10 @@ endif()
 option(VIMBLE_UNITY_TESTS "Compile the test programs' files in batches (unity builds)" OFF)
 set(VIMBLE_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unit in the unity builds of the tests")
 
+# The test programs' own files may be optimised less than the modules they test (the modules keep
+# the build type's flags): optimising a test's code buys nothing and costs half its compile time.
+set(VIMBLE_TEST_OPTIMISATION "" CACHE STRING "Optimisation of the test programs' files (e.g. -Og)")
+
 set(vimble_pch_std <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem>
     <functional> <map> <memory> <mutex> <optional> <set> <string> <utility> <variant> <vector>)
 set(vimble_pch_core ${vimble_pch_std} <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile>

@@ -52,14 +52,18 @@ function(vimble_add_tests name)
     if(app_level GREATER level)
         set(level ${app_level})
     endif()
-    vimble_use_pch(${target} ${level} TESTS)
     if(VIMBLE_UNITY_TESTS)
+        # A batch of eight files parses its headers once already: the shared header would save
+        # little more than it costs to load.
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON
             UNITY_BUILD_BATCH_SIZE ${VIMBLE_UNITY_BATCH_SIZE})
         # GCC spares only the main file from this check; in a batch every test file is included,
         # and a coroutine frame over a test's lambda would be reported.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    else()
+        vimble_use_pch(${target} ${level} TESTS)
     endif()
+    target_compile_options(${target} PRIVATE ${VIMBLE_TEST_OPTIMISATION})
     target_link_options(${target} PRIVATE ${vimble_fast_link_options})
     if(ARG_PULSE)
         # Each case (and the listing) runs against a private sound server.

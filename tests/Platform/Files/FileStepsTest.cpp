@@ -1,5 +1,6 @@
 #include "Platform/Files/PlatformFiles.h"
 
+#include "support/FileContents.h"
 #include "support/NamedCase.h"
 #include "support/TestEnvironment.h"
 
@@ -19,11 +20,6 @@ namespace vimble::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 template <class T>
 std::error_code errorOf(const Result<T, std::error_code>& result) {
@@ -65,7 +61,7 @@ const StepCase kSteps[] = {
      [](int dirFd) { return errorOf(files::removeAt(dirFd, "link")); }, 0,
      [](const fs::path& folder) {
          EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "link")));
-         EXPECT_EQ(contents(folder / "file"), "ours");
+         EXPECT_EQ(fileContents(folder / "file"), "ours");
      }},
     {"remove a missing name", [](int dirFd) { return errorOf(files::removeAt(dirFd, "missing")); },
      ENOENT},
@@ -74,7 +70,7 @@ const StepCase kSteps[] = {
     {"rename replaces",
      [](int dirFd) { return errorOf(files::renameAt(dirFd, "other", dirFd, "file")); }, 0,
      [](const fs::path& folder) {
-         EXPECT_EQ(contents(folder / "file"), "theirs");
+         EXPECT_EQ(fileContents(folder / "file"), "theirs");
          EXPECT_FALSE(fs::exists(folder / "other"));
      }},
     {"rename a missing name",

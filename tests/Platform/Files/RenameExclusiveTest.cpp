@@ -1,5 +1,6 @@
 #include "Platform/Files/PlatformFiles.h"
 
+#include "support/FileContents.h"
 #include "support/NamedCase.h"
 #include "support/TestEnvironment.h"
 
@@ -17,11 +18,6 @@ namespace vimble::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const fs::path& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What is at the name the file is moved to beforehand.
 struct TargetCase {
@@ -65,7 +61,8 @@ TEST_P(RenameExclusive, NeverReplacesWhatIsThere) {
     std::ofstream(folder / "ours") << "ours";
     c.target.prepare(folder / "target");
     const auto before = fs::symlink_status(folder / "target").type();
-    const std::string theirs = before == fs::file_type::regular ? contents(folder / "target") : "";
+    const std::string theirs =
+        before == fs::file_type::regular ? fileContents(folder / "target") : "";
 
     const files::UniqueFd dir = files::openFolder(QByteArray::fromStdString(folder.string()));
     ASSERT_TRUE(dir.isValid());
@@ -73,12 +70,12 @@ TEST_P(RenameExclusive, NeverReplacesWhatIsThere) {
               c.target.expected);
 
     if (c.target.expected == 0) {
-        EXPECT_EQ(contents(folder / "target"), "ours");
+        EXPECT_EQ(fileContents(folder / "target"), "ours");
         EXPECT_FALSE(fs::exists(folder / "ours"));
     } else {
         EXPECT_EQ(fs::symlink_status(folder / "target").type(), before);
-        EXPECT_EQ(before == fs::file_type::regular ? contents(folder / "target") : "", theirs);
-        EXPECT_EQ(contents(folder / "ours"), "ours");
+        EXPECT_EQ(before == fs::file_type::regular ? fileContents(folder / "target") : "", theirs);
+        EXPECT_EQ(fileContents(folder / "ours"), "ours");
     }
 }
 
