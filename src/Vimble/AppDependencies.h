@@ -8,6 +8,7 @@ class AppModel;
 class CaptureSessionControl;
 class CaptureShelf;
 class DesktopShortcutWatch;
+class LoginItem;
 class PreferencesStore;
 struct PreferencesBusyTest;
 class RecordingControlling;
@@ -25,6 +26,9 @@ struct AppDependencies {
     RecordingControlling* recording = nullptr;
     // The recent captures in a corner of the screen.
     CaptureShelf* shelf = nullptr;
+    // Whether the app opens at login: the one item every open-at-login switch shows; the menu
+    // panel reads it again each time it shows.
+    LoginItem* loginItem = nullptr;
     // Opens the preferences window over the store; its content is disabled while busy.
     std::function<void(PreferencesStore& store, PreferencesBusyTest busy)> presentPreferences;
     // Opens the guided welcome over the model (marking it seen); none shows nothing.

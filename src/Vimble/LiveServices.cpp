@@ -10,6 +10,7 @@
 #include "CaptureInfrastructure/StaleFileSweep.h"
 #include "OrlinCommerceUpdates/UpdateChecker.h"
 #include "OrlinPreferences/PreferenceSync.h"
+#include "OrlinUI/LoginItem.h"
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Async/TaskHandle.h"
 #include "Platform/Async/ThreadPool.h"
@@ -178,6 +179,7 @@ LiveServices::LiveServices(Setup setup)
         persistence = m_cloudPreferences.get();
     }
     m_preferences = std::make_unique<PreferencesStore>(*persistence, m_saveLocation.get());
+    m_loginItem = LoginItem::overAutostart();
 
     m_hotKeys = std::make_unique<HotKeys>();
     HotKeys* keys = m_hotKeys.get();
@@ -268,10 +270,12 @@ AppDependencies LiveServices::dependencies() {
     dependencies.shortcutWatch = m_shortcutWatch.get();
     dependencies.recording = m_recording.get();
     dependencies.shelf = m_shelf.get();
-    dependencies.presentPreferences = [](PreferencesStore& store, PreferencesBusyTest busy) {
-        PreferencesPresenter::present(store, std::move(busy));
+    LoginItem* login = m_loginItem.get();
+    dependencies.loginItem = login;
+    dependencies.presentPreferences = [login](PreferencesStore& store, PreferencesBusyTest busy) {
+        PreferencesPresenter::present(store, std::move(busy), *login);
     };
-    dependencies.presentWelcome = &WelcomeView::present;
+    dependencies.presentWelcome = [login](AppModel& model) { WelcomeView::present(model, *login); };
     dependencies.updateNotifier = [this] { return updateNotifier(); };
     return dependencies;
 }

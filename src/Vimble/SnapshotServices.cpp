@@ -4,6 +4,7 @@
 #include "Vimble/DesktopShortcutWatch.h"
 #include "Vimble/WelcomeView.h"
 
+#include "OrlinUI/LoginItem.h"
 #include "Platform/HotKeys/HotKeyDispatching.h"
 #include "Platform/Media/LoadedMediaEngine.h"
 #include "VimbleFiles/SaveLocation.h"
@@ -32,6 +33,7 @@ SnapshotServices::SnapshotServices(UserDefaults& defaults) {
         [](const QString& message) { CaptureNotice::show(message); });
     m_localPreferences = std::make_unique<UserDefaultsPreferencesPersistence>(defaults);
     m_preferences = std::make_unique<PreferencesStore>(*m_localPreferences, m_saveLocation.get());
+    m_loginItem = LoginItem::overAutostart();
     m_hotKeys = std::make_unique<DisconnectedHotKeys>();
     m_shortcuts = std::make_unique<ShortcutSettings>(defaults, nullptr, &SystemShortcutReader::read,
                                                      CaptureShortcuts::factory(*m_hotKeys));
@@ -52,10 +54,12 @@ AppDependencies SnapshotServices::dependencies() {
     dependencies.session = m_coordinator.get();
     dependencies.shortcutWatch = m_shortcutWatch.get();
     dependencies.recording = m_recording.get();
-    dependencies.presentPreferences = [](PreferencesStore& store, PreferencesBusyTest busy) {
-        PreferencesPresenter::present(store, std::move(busy));
+    LoginItem* login = m_loginItem.get();
+    dependencies.loginItem = login;
+    dependencies.presentPreferences = [login](PreferencesStore& store, PreferencesBusyTest busy) {
+        PreferencesPresenter::present(store, std::move(busy), *login);
     };
-    dependencies.presentWelcome = &WelcomeView::present;
+    dependencies.presentWelcome = [login](AppModel& model) { WelcomeView::present(model, *login); };
     return dependencies;
 }
 
