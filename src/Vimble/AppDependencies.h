@@ -37,6 +37,13 @@ struct AppDependencies {
     // none when the build has no download location. The application asks on its normal path
     // only.
     std::function<UpdateNotifier*()> updateNotifier;
+
+    // What every root hands the model: its services, and the preferences and guided-welcome
+    // windows opened over its login item. The root adds what only it has.
+    [[nodiscard]] static AppDependencies
+    over(PreferencesStore& preferences, ShortcutSettings& shortcuts, CaptureSessionControl& session,
+         DesktopShortcutWatch& shortcutWatch, RecordingControlling& recording,
+         LoginItem& loginItem);
 };
 
 } // namespace vimble

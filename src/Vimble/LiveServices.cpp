@@ -4,7 +4,6 @@
 #include "Vimble/ArtifactPublication.h"
 #include "Vimble/CaptureSessionCoordinator.h"
 #include "Vimble/DesktopShortcutWatch.h"
-#include "Vimble/WelcomeView.h"
 
 #include "CaptureInfrastructure/CaptureFileStore.h"
 #include "CaptureInfrastructure/StaleFileSweep.h"
@@ -35,7 +34,6 @@
 #include "VimblePlatform/MicrophoneAccessProviding.h"
 #include "VimblePlatform/ScreenLookup.h"
 #include "VimblePreferences/CloudPreferencesPersistence.h"
-#include "VimblePreferences/PreferencesPresenter.h"
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 #include "VimbleRecording/RecordingController.h"
@@ -263,19 +261,9 @@ SessionDependencies LiveServices::sessionDependencies() {
 }
 
 AppDependencies LiveServices::dependencies() {
-    AppDependencies dependencies;
-    dependencies.preferences = m_preferences.get();
-    dependencies.shortcuts = m_shortcuts.get();
-    dependencies.session = m_coordinator.get();
-    dependencies.shortcutWatch = m_shortcutWatch.get();
-    dependencies.recording = m_recording.get();
+    AppDependencies dependencies = AppDependencies::over(
+        *m_preferences, *m_shortcuts, *m_coordinator, *m_shortcutWatch, *m_recording, *m_loginItem);
     dependencies.shelf = m_shelf.get();
-    LoginItem* login = m_loginItem.get();
-    dependencies.loginItem = login;
-    dependencies.presentPreferences = [login](PreferencesStore& store, PreferencesBusyTest busy) {
-        PreferencesPresenter::present(store, std::move(busy), *login);
-    };
-    dependencies.presentWelcome = [login](AppModel& model) { WelcomeView::present(model, *login); };
     dependencies.updateNotifier = [this] { return updateNotifier(); };
     return dependencies;
 }

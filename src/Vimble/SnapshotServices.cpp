@@ -2,14 +2,12 @@
 
 #include "Vimble/CaptureSessionCoordinator.h"
 #include "Vimble/DesktopShortcutWatch.h"
-#include "Vimble/WelcomeView.h"
 
 #include "OrlinUI/LoginItem.h"
 #include "Platform/HotKeys/HotKeyDispatching.h"
 #include "Platform/Media/LoadedMediaEngine.h"
 #include "VimbleFiles/SaveLocation.h"
 #include "VimblePlatform/CaptureNotice.h"
-#include "VimblePreferences/PreferencesPresenter.h"
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 #include "VimbleRecording/RecordingController.h"
@@ -48,19 +46,8 @@ SnapshotServices::SnapshotServices(UserDefaults& defaults) {
 SnapshotServices::~SnapshotServices() = default;
 
 AppDependencies SnapshotServices::dependencies() {
-    AppDependencies dependencies;
-    dependencies.preferences = m_preferences.get();
-    dependencies.shortcuts = m_shortcuts.get();
-    dependencies.session = m_coordinator.get();
-    dependencies.shortcutWatch = m_shortcutWatch.get();
-    dependencies.recording = m_recording.get();
-    LoginItem* login = m_loginItem.get();
-    dependencies.loginItem = login;
-    dependencies.presentPreferences = [login](PreferencesStore& store, PreferencesBusyTest busy) {
-        PreferencesPresenter::present(store, std::move(busy), *login);
-    };
-    dependencies.presentWelcome = [login](AppModel& model) { WelcomeView::present(model, *login); };
-    return dependencies;
+    return AppDependencies::over(*m_preferences, *m_shortcuts, *m_coordinator, *m_shortcutWatch,
+                                 *m_recording, *m_loginItem);
 }
 
 } // namespace vimble
