@@ -82,7 +82,7 @@ struct Canvas {
                     document.add(mark);
                 }
             });
-            auto layer = AnnotationPixelation::layer(model.image(), 2);
+            auto layer = AnnotationPixelation::layer(*model.pixelationCache(), model.image(), 2);
             model.setPreparedRedactions(layer.value());
         }
     }
@@ -95,12 +95,12 @@ struct Canvas {
 
 void paint(benchmark::State& state, bool withMarks) {
     Canvas canvas(withMarks);
-    const int madeBefore = PixelationCache::shared().madeCount();
+    const int madeBefore = canvas.model.pixelationCache()->madeCount();
     for (auto _ : state) {
         canvas.surface.render(&canvas.target);
         benchmark::DoNotOptimize(canvas.target.constBits());
     }
-    state.counters["layersMade"] = PixelationCache::shared().madeCount() - madeBefore;
+    state.counters["layersMade"] = canvas.model.pixelationCache()->madeCount() - madeBefore;
     if (withMarks && canvas.model.document().marks().size() != 50) {
         state.SkipWithError("the marks were not all added");
     }

@@ -16,11 +16,6 @@ bool AnnotationPixelationLayer::matches(const QImage& source, double scale) cons
                           scale, static_cast<double>(std::max(source.width(), source.height())));
 }
 
-PixelationCache& PixelationCache::shared() {
-    static PixelationCache cache;
-    return cache;
-}
-
 RenderingResult<PixelationLayerPtr> PixelationCache::layer(const QImage& source, int block) {
     const std::lock_guard making(m_makeLock);
     if (PixelationLayerPtr hit = cachedLayer(source, block)) {
@@ -161,29 +156,28 @@ int blockFor(const QImage& source, double scale) {
 
 } // namespace
 
-RenderingResult<PixelationLayerPtr> layer(const QImage& source, double scale) {
+RenderingResult<PixelationLayerPtr> layer(PixelationCache& cache, const QImage& source,
+                                          double scale) {
     if (!withinLimits(source)) {
         return AnnotationRenderingError::allocation;
     }
-    return PixelationCache::shared().layer(source, blockFor(source, scale));
+    return cache.layer(source, blockFor(source, scale));
 }
 
-PixelationLayerPtr cachedLayer(const QImage& source, double scale) {
+PixelationLayerPtr cachedLayer(const PixelationCache& cache, const QImage& source, double scale) {
     if (!withinLimits(source)) {
         return nullptr;
     }
-    return PixelationCache::shared().cachedLayer(source, blockFor(source, scale));
+    return cache.cachedLayer(source, blockFor(source, scale));
 }
 
-QCoro::Task<PixelationLayerPtr> prepareLayer(QImage source, double scale) {
-    auto make = [source = std::move(source), scale]() -> PixelationLayerPtr {
-        return layer(source, scale).valueOr(nullptr);
+QCoro::Task<PixelationLayerPtr> prepareLayer(std::shared_ptr<PixelationCache> cache, QImage source,
+                                             double scale) {
+    auto make = [cache = std::move(cache), source = std::move(source),
+                 scale]() -> PixelationLayerPtr {
+        return layer(*cache, source, scale).valueOr(nullptr);
     };
     co_return co_await runInPool(std::move(make));
-}
-
-void purgeCache() {
-    PixelationCache::shared().purge();
 }
 
 } // namespace AnnotationPixelation

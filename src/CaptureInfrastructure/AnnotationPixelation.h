@@ -52,6 +52,8 @@ using PixelationLayerPtr = std::shared_ptr<const AnnotationPixelationLayer>;
 
 // A one-entry cache of layers with a cost limit in bytes. Making is serialised, so two callers
 // asking for the same layer at once make it once; a lookup never waits for a layer being made.
+// Kept by what draws and saves one image's redactions (an editor's model), so its layer goes
+// with it.
 class PixelationCache {
 public:
     static constexpr std::int64_t defaultCostLimit = 201'326'592; // 192 MiB
@@ -66,8 +68,6 @@ public:
 
     // Number of layers made so far.
     [[nodiscard]] int madeCount() const { return m_made.load(); }
-
-    [[nodiscard]] static PixelationCache& shared();
 
 private:
     std::int64_t m_costLimit;
@@ -95,13 +95,15 @@ inline constexpr std::int64_t maximumPixels = 134'217'728;
 // Averages the source in blocks of the given edge, without any cache.
 [[nodiscard]] RenderingResult<PixelationLayerPtr> makeLayer(const QImage& source, int block);
 
-// From the shared cache, made and stored when missing.
-[[nodiscard]] RenderingResult<PixelationLayerPtr> layer(const QImage& source, double scale);
+// From the cache, made and stored when missing.
+[[nodiscard]] RenderingResult<PixelationLayerPtr> layer(PixelationCache& cache,
+                                                        const QImage& source, double scale);
 // A lookup that never makes a layer; none outside the limits.
-[[nodiscard]] PixelationLayerPtr cachedLayer(const QImage& source, double scale);
-// layer() on a background thread; any failure gives none.
-[[nodiscard]] QCoro::Task<PixelationLayerPtr> prepareLayer(QImage source, double scale);
-void purgeCache();
+[[nodiscard]] PixelationLayerPtr cachedLayer(const PixelationCache& cache, const QImage& source,
+                                             double scale);
+// layer() on a background thread, which keeps the cache while it runs; any failure gives none.
+[[nodiscard]] QCoro::Task<PixelationLayerPtr> prepareLayer(std::shared_ptr<PixelationCache> cache,
+                                                           QImage source, double scale);
 
 } // namespace AnnotationPixelation
 } // namespace vimble

@@ -3,7 +3,6 @@
 #include "VimbleCore/AnnotationGeometry.h"
 #include "VimbleCore/AnnotationStyle.h"
 
-#include <QCache>
 #include <QColorSpace>
 #include <QDataStream>
 #include <QFont>
@@ -168,41 +167,6 @@ bool reachesTarget(QPainter& painter, const QRectF& userBounds) {
 // Far beyond any shadow a sane scale makes; keeps the padding below in the int range.
 constexpr double kMaxBlur = 1 << 20;
 
-// A mark drawn in device pixels: its shadow, the mark over it, and whatever lies on top.
-struct DrawnMark {
-    QImage image;
-    QPoint topLeft;
-};
-
-// Marks drawn for a view stay put while the user edits another one, so the surface repaints
-// them from here; the key holds everything the pixels depend on.
-class DrawnMarkCache {
-public:
-    static DrawnMarkCache& shared() {
-        static DrawnMarkCache cache;
-        return cache;
-    }
-
-    std::optional<DrawnMark> find(const QByteArray& key) {
-        const std::scoped_lock lock(mutex_);
-        if (const DrawnMark* drawn = cache_.object(key)) {
-            return *drawn;
-        }
-        return std::nullopt;
-    }
-
-    void insert(const QByteArray& key, const DrawnMark& drawn) {
-        const std::scoped_lock lock(mutex_);
-        const auto kib = static_cast<qsizetype>(drawn.image.sizeInBytes() / 1024 + 1);
-        cache_.insert(key, new DrawnMark(drawn), kib);
-    }
-
-private:
-    static constexpr qsizetype kMaxKiB = 64 * 1024;
-    std::mutex mutex_;
-    QCache<QByteArray, DrawnMark> cache_{kMaxKiB};
-};
-
 // Begins a mark's cache key; each drawing function adds what its pixels depend on.
 class MarkKey {
 public:
@@ -225,8 +189,8 @@ private:
 // Paints into an offscreen layer in device pixels, then puts the layer's blurred shadow and the
 // layer itself into the painter, so the shadow falls once under the whole mark; `overlay` is
 // painted over both without a shadow of its own.
-void withShadow(QPainter& painter, const QRectF& userBounds, double s, MarkKey&& key,
-                const std::function<void(QPainter&)>& paint,
+void withShadow(QPainter& painter, DrawnMarkCache* cache, const QRectF& userBounds, double s,
+                MarkKey&& key, const std::function<void(QPainter&)>& paint,
                 const std::function<void(QPainter&)>& overlay = {}) {
     const QTransform device = painter.deviceTransform();
     const QPointF origin = device.map(QPointF(0, 0));
@@ -253,7 +217,8 @@ void withShadow(QPainter& painter, const QRectF& userBounds, double s, MarkKey&&
     key << device.m11() << device.m12() << device.m21() << device.m22() << device.dx()
         << device.dy() << *area << painter.renderHints().toInt();
     const QByteArray cacheKey = key.bytes();
-    std::optional<DrawnMark> drawn = DrawnMarkCache::shared().find(cacheKey);
+    std::optional<DrawnMark> drawn =
+        cache != nullptr ? cache->find(cacheKey) : std::optional<DrawnMark>();
     if (!drawn) {
         const QRect area = clipped.toAlignedRect();
         QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
@@ -286,7 +251,9 @@ void withShadow(QPainter& painter, const QRectF& userBounds, double s, MarkKey&&
             }
         }
         drawn = DrawnMark{image, whole.topLeft()};
-        DrawnMarkCache::shared().insert(cacheKey, *drawn);
+        if (cache != nullptr) {
+            cache->insert(cacheKey, *drawn);
+        }
     }
     painter.save();
     painter.setViewTransformEnabled(false);
@@ -298,7 +265,8 @@ void withShadow(QPainter& painter, const QRectF& userBounds, double s, MarkKey&&
     painter.restore();
 }
 
-void drawArrow(QPainter& painter, const AnnotationMark& mark, double scale, double s) {
+void drawArrow(QPainter& painter, DrawnMarkCache* cache, const AnnotationMark& mark, double scale,
+               double s) {
     if (!isFinite(mark.start) || !isFinite(mark.end)) {
         return;
     }
@@ -322,7 +290,7 @@ void drawArrow(QPainter& painter, const AnnotationMark& mark, double scale, doub
             .adjusted(-3.5 * s, -3.5 * s, 3.5 * s, 3.5 * s);
     MarkKey key("arrow");
     key << tail << tip << scale << static_cast<int>(mark.color);
-    withShadow(painter, bounds, s, std::move(key), [&](QPainter& p) {
+    withShadow(painter, cache, bounds, s, std::move(key), [&](QPainter& p) {
         const auto fillAndStroke = [&](const QColor& c, double width) {
             p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
             p.setBrush(c);
@@ -340,7 +308,7 @@ void drawArrow(QPainter& painter, const AnnotationMark& mark, double scale, doub
     });
 }
 
-void drawShape(QPainter& painter, const AnnotationMark& mark, double s) {
+void drawShape(QPainter& painter, DrawnMarkCache* cache, const AnnotationMark& mark, double s) {
     const std::optional<QPainterPath> path = AnnotationGeometry::path(mark);
     if (!path) {
         return;
@@ -350,7 +318,7 @@ void drawShape(QPainter& painter, const AnnotationMark& mark, double s) {
     MarkKey key("shape");
     key << static_cast<int>(mark.tool) << mark.start << mark.end << s
         << static_cast<int>(mark.color);
-    withShadow(painter, bounds, s, std::move(key), [&](QPainter& p) {
+    withShadow(painter, cache, bounds, s, std::move(key), [&](QPainter& p) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(Qt::white, 10 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(*path);
@@ -359,7 +327,8 @@ void drawShape(QPainter& painter, const AnnotationMark& mark, double s) {
     });
 }
 
-void drawNumber(QPainter& painter, const AnnotationMark& mark, std::int64_t value, double s) {
+void drawNumber(QPainter& painter, DrawnMarkCache* cache, const AnnotationMark& mark,
+                std::int64_t value, double s) {
     const QPointF c = mark.start;
     const double outer = 21 * s;
     if (!isFinite(c) ||
@@ -370,7 +339,8 @@ void drawNumber(QPainter& painter, const AnnotationMark& mark, std::int64_t valu
     key << c << s << static_cast<qint64>(value) << static_cast<int>(mark.color);
     // Only the white disc casts a shadow; the coloured disc and the digits lie over it.
     withShadow(
-        painter, QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer), s, std::move(key),
+        painter, cache, QRectF(c.x() - outer, c.y() - outer, 2 * outer, 2 * outer), s,
+        std::move(key),
         [&](QPainter& p) {
             QPainterPath disc;
             disc.addEllipse(c, outer, outer);
@@ -396,7 +366,7 @@ void drawNumber(QPainter& painter, const AnnotationMark& mark, std::int64_t valu
         });
 }
 
-void drawText(QPainter& painter, const AnnotationMark& mark, double s) {
+void drawText(QPainter& painter, DrawnMarkCache* cache, const AnnotationMark& mark, double s) {
     if (!isFinite(mark.start) || mark.text.isEmpty()) {
         return;
     }
@@ -409,7 +379,7 @@ void drawText(QPainter& painter, const AnnotationMark& mark, double s) {
     const QColor colour = color(mark.color);
     MarkKey key("text");
     key << mark.start << s << mark.text << static_cast<int>(mark.color);
-    withShadow(painter, bounds, s, std::move(key), [&](QPainter& p) {
+    withShadow(painter, cache, bounds, s, std::move(key), [&](QPainter& p) {
         const QPainterPath glyphs =
             textLine(mark.text, size, QPointF(mark.start.x(), mark.start.y() + line.ascent));
         p.strokePath(glyphs, QPen(Qt::white, 4 * s, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
@@ -453,7 +423,7 @@ double textAscent(double fontSize) {
 }
 
 bool draw(QPainter& painter, const QImage& image, const QList<AnnotationMark>& marks,
-          const PixelationLayerPtr& preparedLayer, double scale) {
+          const PixelationLayerPtr& preparedLayer, double scale, DrawCaches caches) {
     const double s = AnnotationStyle(scale).scale();
     const QRectF bounds(0, 0, image.width(), image.height());
     const bool redacts = std::any_of(marks.begin(), marks.end(), [](const AnnotationMark& mark) {
@@ -461,9 +431,11 @@ bool draw(QPainter& painter, const QImage& image, const QList<AnnotationMark>& m
     });
     PixelationLayerPtr layer;
     if (redacts) {
-        layer = preparedLayer && preparedLayer->matches(image, scale)
-                    ? preparedLayer
-                    : AnnotationPixelation::cachedLayer(image, scale);
+        if (preparedLayer && preparedLayer->matches(image, scale)) {
+            layer = preparedLayer;
+        } else if (caches.pixelation != nullptr) {
+            layer = AnnotationPixelation::cachedLayer(*caches.pixelation, image, scale);
+        }
     }
     bool complete = true;
 
@@ -523,19 +495,19 @@ bool draw(QPainter& painter, const QImage& image, const QList<AnnotationMark>& m
         painter.save();
         switch (mark.tool) {
         case AnnotationTool::arrow:
-            drawArrow(painter, mark, scale, s);
+            drawArrow(painter, caches.drawnMarks, mark, scale, s);
             break;
         case AnnotationTool::line:
         case AnnotationTool::rectangle:
         case AnnotationTool::ellipse:
-            drawShape(painter, mark, s);
+            drawShape(painter, caches.drawnMarks, mark, s);
             break;
         case AnnotationTool::number:
             ++count;
-            drawNumber(painter, mark, mark.number.value_or(count), s);
+            drawNumber(painter, caches.drawnMarks, mark, mark.number.value_or(count), s);
             break;
         case AnnotationTool::text:
-            drawText(painter, mark, s);
+            drawText(painter, caches.drawnMarks, mark, s);
             break;
         case AnnotationTool::highlight:
         case AnnotationTool::redact:
@@ -548,12 +520,12 @@ bool draw(QPainter& painter, const QImage& image, const QList<AnnotationMark>& m
 }
 
 RenderingResult<QImage> render(const QImage& image, const QList<AnnotationMark>& marks,
-                               double scale) {
+                               double scale, PixelationCache& pixelation) {
     PixelationLayerPtr layer;
     if (std::any_of(marks.begin(), marks.end(), [](const AnnotationMark& mark) {
             return mark.tool == AnnotationTool::redact;
         })) {
-        auto made = AnnotationPixelation::layer(image, scale);
+        auto made = AnnotationPixelation::layer(pixelation, image, scale);
         if (!made.hasValue()) {
             return made.error();
         }

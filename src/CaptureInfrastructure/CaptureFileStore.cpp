@@ -375,8 +375,9 @@ CaptureFileStore::encodeAndPublish(QImage image, bool allowsDirectPath,
         cancelReservation(reservation);
         co_return CaptureFileStoreError::foreignArtifact;
     }
-    auto encode = [image = std::move(image), format = *format, allowsDirectPath] {
-        return ImageExporter::encode(image, format, allowsDirectPath);
+    auto encode = [image = std::move(image), format = *format, allowsDirectPath,
+                   audit = &m_conversionAudit] {
+        return ImageExporter::encode(image, format, allowsDirectPath, audit);
     };
     auto bytes = co_await runInPool(std::move(encode));
     if (!bytes) {
@@ -562,8 +563,8 @@ CaptureFileStore::replaceImage(QImage image, CaptureArtifact artifact, bool allo
             co_return replaceable.error();
         }
         const ImageFormat format = *artifact.contentType().imageFormat();
-        auto encode = [image, format, allowsDirectPath] {
-            return ImageExporter::encode(image, format, allowsDirectPath);
+        auto encode = [image, format, allowsDirectPath, audit = &m_conversionAudit] {
+            return ImageExporter::encode(image, format, allowsDirectPath, audit);
         };
         auto bytes = co_await runInPool(std::move(encode));
         if (!bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureInfrastructure/CaptureFileStoreError.h"
+#include "CaptureInfrastructure/ConversionAudit.h"
 #include "Platform/Async/SerialExecutor.h"
 #include "VimbleCore/CaptureArtifact.h"
 #include "VimbleCore/ExportNaming.h"
@@ -121,6 +122,8 @@ private:
     const QTimeZone m_timeZone;
     std::function<QDateTime()> m_now;
     PlayableMovieCheck m_isPlayable;
+    // Which colour spaces this store's images may reach sRGB by the quick conversion.
+    ConversionAudit m_conversionAudit;
 
     mutable std::recursive_mutex m_mutex;
     std::uint64_t m_counter = 0;

@@ -8,11 +8,6 @@
 
 namespace vimble {
 
-ConversionAudit& ConversionAudit::shared() {
-    static auto* audit = new ConversionAudit; // lives as long as the process
-    return *audit;
-}
-
 bool ConversionAudit::approves(const QImage& image, const PixelLayout& /*layout*/) {
     const QColorSpace colorSpace = image.colorSpace();
     const QByteArray icc = colorSpace.isValid() ? colorSpace.iccProfile() : QByteArray();

@@ -11,10 +11,14 @@
 namespace vimble {
 
 // Decides once per colour space and pixel format whether the quick conversion to sRGB gives the
-// same bytes as the careful one, so that captures in that space can skip the redraw.
+// same bytes as the careful one, so that captures in that space can skip the redraw. Its owner
+// (the file store) keeps it as long as it encodes: the verdicts are what saves the work. Any
+// thread.
 class ConversionAudit {
 public:
-    [[nodiscard]] static ConversionAudit& shared();
+    ConversionAudit() = default;
+    ConversionAudit(const ConversionAudit&) = delete;
+    ConversionAudit& operator=(const ConversionAudit&) = delete;
 
     [[nodiscard]] bool approves(const QImage& image, const PixelLayout& layout);
 
@@ -25,8 +29,6 @@ public:
     [[nodiscard]] static bool runTest(const QColorSpace& colorSpace, QImage::Format format);
 
 private:
-    ConversionAudit() = default;
-
     std::mutex m_lock;
     QHash<QByteArray, bool> m_verdicts;
 };

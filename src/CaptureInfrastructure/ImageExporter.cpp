@@ -195,7 +195,8 @@ QImage redrawnInSRGB(const QImage& image) {
     return drawn;
 }
 
-EncodePath encodePath(const QImage& image, ImageFormat format, bool allowsDirectPath) {
+EncodePath encodePath(const QImage& image, ImageFormat format, bool allowsDirectPath,
+                      ConversionAudit* audit) {
     const auto layout = pixelLayout(image);
     if (!allowsDirectPath || !layout) {
         return EncodePath::redraw;
@@ -204,8 +205,8 @@ EncodePath encodePath(const QImage& image, ImageFormat format, bool allowsDirect
         if (format == ImageFormat::jpeg && !isOpaque(image, *layout)) {
             return EncodePath::redraw;
         }
-        return ConversionAudit::shared().approves(image, *layout) ? EncodePath::converted
-                                                                  : EncodePath::redraw;
+        return audit != nullptr && audit->approves(image, *layout) ? EncodePath::converted
+                                                                   : EncodePath::redraw;
     }
     switch (format) {
     case ImageFormat::webp:
@@ -218,15 +219,15 @@ EncodePath encodePath(const QImage& image, ImageFormat format, bool allowsDirect
     return EncodePath::redraw;
 }
 
-ImageExportResult<QByteArray> encode(const QImage& image, ImageFormat format,
-                                     bool allowsDirectPath) {
+ImageExportResult<QByteArray> encode(const QImage& image, ImageFormat format, bool allowsDirectPath,
+                                     ConversionAudit* audit) {
     const int width = image.width();
     const int height = image.height();
     if (!withinLimits(width, height) ||
         (format == ImageFormat::webp && (width > maxWebPSide || height > maxWebPSide))) {
         return ImageExportError::invalidDimensions;
     }
-    switch (encodePath(image, format, allowsDirectPath)) {
+    switch (encodePath(image, format, allowsDirectPath, audit)) {
     case EncodePath::webpDirect:
     case EncodePath::jpegDirect:
     case EncodePath::pngDirect:
@@ -245,9 +246,9 @@ ImageExportResult<QByteArray> encode(const QImage& image, ImageFormat format,
     return encodeRedrawn(image, format);
 }
 
-bool canEncodeDirectly(const QImage& image) {
+bool canEncodeDirectly(const QImage& image, ConversionAudit* audit) {
     const auto layout = pixelLayout(image);
-    return layout && (layout->isSRGB || ConversionAudit::shared().approves(image, *layout));
+    return layout && (layout->isSRGB || (audit != nullptr && audit->approves(image, *layout)));
 }
 
 std::optional<QImage> thumbnail(const QImage& image, int maxPixelSize, bool flattensAlpha) {

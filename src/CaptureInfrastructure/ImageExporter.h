@@ -11,6 +11,8 @@
 
 namespace vimble {
 
+class ConversionAudit;
+
 // How an image's own bytes can be used as they are: four bytes a pixel, 8 bits a component.
 struct PixelLayout {
     bool redFirst = false;      // RGBA/RGBX in memory, else BGRA/BGRX
@@ -51,12 +53,15 @@ inline constexpr int maxWebPSide = 16383;
 inline constexpr qint64 maxFileBytes = qint64(512) * 1024 * 1024;
 inline constexpr int jpegQuality = 84;
 
+// An image tagged with another colour space than sRGB takes the converted path only where the
+// audit approves it; without an audit it is redrawn (the same bytes, more slowly).
 [[nodiscard]] ImageExportResult<QByteArray> encode(const QImage& image, ImageFormat format,
-                                                   bool allowsDirectPath = true);
+                                                   bool allowsDirectPath = true,
+                                                   ConversionAudit* audit = nullptr);
 
 // The path encode() starts on for an image within the size limits.
 [[nodiscard]] EncodePath encodePath(const QImage& image, ImageFormat format,
-                                    bool allowsDirectPath = true);
+                                    bool allowsDirectPath = true, ConversionAudit* audit = nullptr);
 
 // An sRGB copy whose longer side is at most maxPixelSize, never enlarged; none when the image has
 // no layout or anything fails. flattensAlpha puts transparent pixels onto white (for JPEG).
@@ -68,8 +73,8 @@ inline constexpr int jpegQuality = 84;
 [[nodiscard]] ImageExportResult<QImage> loadImage(const QUrl& fileUrl, ImageFormat format);
 [[nodiscard]] ImageExportResult<QImage> decodeImage(const QByteArray& bytes, ImageFormat format);
 
-// True when encode() would use the image's own bytes.
-[[nodiscard]] bool canEncodeDirectly(const QImage& image);
+// True when encode() with this audit would use the image's own bytes.
+[[nodiscard]] bool canEncodeDirectly(const QImage& image, ConversionAudit* audit);
 
 // The bytes of a regular file of 1 byte to 512 MiB, opened without following a symbolic link.
 [[nodiscard]] ImageExportResult<QByteArray> readFile(const QUrl& fileUrl);

@@ -5,11 +5,9 @@
 
 namespace vimble {
 
-LoginItem& LoginItem::shared() {
-    // Thread-safe one-time creation; it lives to the end of the process.
-    static LoginItem* item =
-        new LoginItem(std::make_shared<AutostartLoginItems>(AutostartLoginItems::defaultSetup()));
-    return *item;
+std::unique_ptr<LoginItem> LoginItem::overAutostart() {
+    return std::make_unique<LoginItem>(
+        std::make_shared<AutostartLoginItems>(AutostartLoginItems::defaultSetup()));
 }
 
 LoginItem::LoginItem(std::shared_ptr<LoginItemService> service, QObject* parent)

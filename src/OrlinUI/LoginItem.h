@@ -13,8 +13,9 @@ namespace vimble {
 class LoginItem : public QObject {
     Q_OBJECT
 public:
-    // The app's one login item over the desktop's autostart entries, made on first use.
-    [[nodiscard]] static LoginItem& shared();
+    // A login item over the desktop's autostart entries; the app's root keeps the one the views
+    // share.
+    [[nodiscard]] static std::unique_ptr<LoginItem> overAutostart();
 
     explicit LoginItem(std::shared_ptr<LoginItemService> service, QObject* parent = nullptr);
 

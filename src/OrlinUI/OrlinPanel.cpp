@@ -163,8 +163,8 @@ void OrlinPanel::showEvent(QShowEvent* event) {
     if (event->spontaneous()) {
         return;
     }
-    if (m_options.refreshLoginItemOnAppear) {
-        (m_options.loginItem != nullptr ? *m_options.loginItem : LoginItem::shared()).refresh();
+    if (m_options.refreshLoginItemOnAppear && m_options.loginItem != nullptr) {
+        m_options.loginItem->refresh();
     }
     if (UpdateNotifier* notifier = notifierInUse()) {
         notifier->checkIfDue();

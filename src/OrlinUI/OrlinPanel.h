@@ -47,7 +47,7 @@ public:
         std::optional<PanelFooterAction> footerAction;
         bool refreshLoginItemOnAppear = true;
         bool isSwitchEnabled = true;
-        // The shared login item unless set.
+        // The app's open-at-login state, read again on each showing when set.
         LoginItem* loginItem = nullptr;
         // The process's arguments unless set: "--snapshot-update" among them shows a sample
         // update instead of the app's notifier.

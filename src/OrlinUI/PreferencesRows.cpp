@@ -250,9 +250,8 @@ void PreferencesToggleRow::setOn(bool on) {
     m_switch->setChecked(on);
 }
 
-PreferencesLoginRow::PreferencesLoginRow(LoginItem* item, QWidget* parent)
+PreferencesLoginRow::PreferencesLoginRow(LoginItem& login, QWidget* parent)
     : PreferencesToggleRow(tr("Open at Login"), std::nullopt, false, parent) {
-    LoginItem& login = item != nullptr ? *item : LoginItem::shared();
     setOn(login.enabled());
     connect(&login, &LoginItem::enabledChanged, this, &PreferencesToggleRow::setOn);
     // The switch never keeps a value of its own: it shows what the desktop holds afterwards.

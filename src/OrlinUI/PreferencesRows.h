@@ -103,8 +103,7 @@ private:
 class PreferencesLoginRow : public PreferencesToggleRow {
     Q_OBJECT
 public:
-    // The item defaults to LoginItem::shared().
-    explicit PreferencesLoginRow(LoginItem* item = nullptr, QWidget* parent = nullptr);
+    explicit PreferencesLoginRow(LoginItem& login, QWidget* parent = nullptr);
 };
 
 // A title in the secondary colour and a value at the trailing edge, on their first baselines;

@@ -128,11 +128,10 @@ ToggleSwitch* loginSwitch(const AdaptiveColor& color) {
 
 } // namespace
 
-OpenAtLoginRow::OpenAtLoginRow(AdaptiveColor color, QWidget* parent, LoginItem* item)
+OpenAtLoginRow::OpenAtLoginRow(AdaptiveColor color, LoginItem& login, QWidget* parent)
     : SettingRow(tr("Open at Login"), QStringLiteral("arrow.up.forward.app"), loginSwitch(color),
                  parent)
     , m_switch(findChild<ToggleSwitch*>()) {
-    LoginItem& login = item != nullptr ? *item : LoginItem::shared();
     m_switch->setChecked(login.enabled());
     connect(&login, &LoginItem::enabledChanged, m_switch, &ToggleSwitch::setChecked);
     // A click writes through the item, and the switch then shows what the desktop holds.

@@ -65,9 +65,7 @@ class ToggleSwitch;
 class OpenAtLoginRow : public SettingRow {
     Q_OBJECT
 public:
-    // The item defaults to LoginItem::shared().
-    explicit OpenAtLoginRow(AdaptiveColor color, QWidget* parent = nullptr,
-                            LoginItem* item = nullptr);
+    OpenAtLoginRow(AdaptiveColor color, LoginItem& login, QWidget* parent = nullptr);
 
     [[nodiscard]] ToggleSwitch& toggle() const { return *m_switch; }
 

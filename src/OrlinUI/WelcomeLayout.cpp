@@ -88,9 +88,9 @@ private:
 
 WelcomeLayout::WelcomeLayout(OrlinBrand brand, QString title, QString subtitle, QString privacy,
                              QString privacySymbol, std::function<void()> start, QWidget* extra,
-                             QWidget* permissions, LoginItem* login, QWidget* parent)
+                             QWidget* permissions, LoginItem& login, QWidget* parent)
     : QWidget(parent)
-    , m_login(login != nullptr ? login : &LoginItem::shared())
+    , m_login(&login)
     , m_extra(extra) {
     setFixedWidth(pageWidth);
     auto* page = new QVBoxLayout(this);

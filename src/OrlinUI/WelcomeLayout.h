@@ -21,11 +21,11 @@ class WelcomeLayout : public QWidget {
 public:
     static constexpr int pageWidth = 480;
 
-    // The layout takes ownership of `extra` (may be null) and `permissions`. A null login item is
-    // the shared one.
+    // The layout takes ownership of `extra` (may be null) and `permissions`; the login item
+    // outlives it.
     WelcomeLayout(OrlinBrand brand, QString title, QString subtitle, QString privacy,
                   QString privacySymbol, std::function<void()> start, QWidget* extra,
-                  QWidget* permissions, LoginItem* login = nullptr, QWidget* parent = nullptr);
+                  QWidget* permissions, LoginItem& login, QWidget* parent = nullptr);
 
     [[nodiscard]] ToggleSwitch& loginSwitch() const { return *m_switch; }
     [[nodiscard]] WelcomeButton& startButton() const { return *m_start; }

@@ -8,6 +8,7 @@ class AppModel;
 class CaptureSessionControl;
 class CaptureShelf;
 class DesktopShortcutWatch;
+class LoginItem;
 class PreferencesStore;
 struct PreferencesBusyTest;
 class RecordingControlling;
@@ -25,6 +26,9 @@ struct AppDependencies {
     RecordingControlling* recording = nullptr;
     // The recent captures in a corner of the screen.
     CaptureShelf* shelf = nullptr;
+    // Whether the app opens at login: the one item every open-at-login switch shows; the menu
+    // panel reads it again each time it shows.
+    LoginItem* loginItem = nullptr;
     // Opens the preferences window over the store; its content is disabled while busy.
     std::function<void(PreferencesStore& store, PreferencesBusyTest busy)> presentPreferences;
     // Opens the guided welcome over the model (marking it seen); none shows nothing.
@@ -33,6 +37,13 @@ struct AppDependencies {
     // none when the build has no download location. The application asks on its normal path
     // only.
     std::function<UpdateNotifier*()> updateNotifier;
+
+    // What every root hands the model: its services, and the preferences and guided-welcome
+    // windows opened over its login item. The root adds what only it has.
+    [[nodiscard]] static AppDependencies
+    over(PreferencesStore& preferences, ShortcutSettings& shortcuts, CaptureSessionControl& session,
+         DesktopShortcutWatch& shortcutWatch, RecordingControlling& recording,
+         LoginItem& loginItem);
 };
 
 } // namespace vimble

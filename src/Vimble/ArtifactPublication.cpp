@@ -30,7 +30,7 @@ ExportNaming ArtifactPublication::naming() const {
     return ExportNaming::timestamp();
 }
 
-QCoro::Task<Result<TaskHandle<>, CaptureStoreError>>
+QCoro::Task<Result<ArtifactPublishing::WriteCompletion, CaptureStoreError>>
 ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease> lease,
                              double pixelScale) {
     const ExportNaming currentNaming = naming();
@@ -81,15 +81,12 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
     // The file is encoded once the card has been shown: the encoder's threads would otherwise
     // hold the cores that the card's paint and the X server need.
     const OneShot<bool> cardShown;
-    auto write = [store, image, reservation, cardShown]() -> QCoro::Task<CaptureArtifact> {
+    auto write = [store, image, reservation,
+                  cardShown]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
         co_await cardShown.wait();
-        auto written = co_await store->writeImage(image, true, reservation);
-        if (!written) {
-            throw CaptureWriteError(written.error());
-        }
-        co_return written.value();
+        co_return co_await store->writeImage(image, true, reservation);
     };
-    const TaskHandle<CaptureArtifact> writing = startTask(std::move(write));
+    const TaskHandle<CaptureStoreResult<CaptureArtifact>> writing = startTask(std::move(write));
 
     const QPointer<CaptureShelf> shelf(&m_shelf);
     if (thumbnail) {
@@ -98,25 +95,21 @@ ArtifactPublication::publish(QImage image, std::shared_ptr<const FileAccessLease
     cardShown.deliver(true);
 
     auto complete = [writing, store, lease, shelf, next, hasCard = thumbnail.has_value(),
-                     preferences = QPointer<PreferencesStore>(&m_preferences)]() -> QCoro::Task<> {
-        std::optional<CaptureArtifact> written;
-        std::optional<CaptureWriteError> failure;
-        try {
-            written = co_await writing.result();
-        } catch (const CaptureWriteError& error) {
-            failure = error;
-        }
-        if (failure) {
+                     preferences = QPointer<PreferencesStore>(
+                         &m_preferences)]() -> QCoro::Task<Result<void, CaptureStoreError>> {
+        const CaptureStoreResult<CaptureArtifact> written = co_await writing.result();
+        if (!written) {
             const std::optional<std::uint64_t> after = store->nextNumber();
             // A number a later capture advanced meanwhile is that capture's.
             if (next && after && preferences && preferences->nextNumber() == *next) {
                 preferences->setNextNumber(*after);
             }
-            throw *failure;
+            co_return written.error();
         }
         if (!hasCard && shelf) {
-            co_await shelf->addSaved(*written, lease, store, true);
+            co_await shelf->addSaved(written.value(), lease, store, true);
         }
+        co_return Result<void, CaptureStoreError>();
     };
     co_return startTask(std::move(complete));
 }

@@ -35,7 +35,7 @@ public:
     ArtifactPublication(PreferencesStore& preferences, CaptureShelf& shelf, StoreFactory makeStore,
                         ThumbnailMaker makeThumbnail = {});
 
-    QCoro::Task<Result<TaskHandle<>, CaptureStoreError>>
+    QCoro::Task<Result<WriteCompletion, CaptureStoreError>>
     publish(QImage image, std::shared_ptr<const FileAccessLease> lease, double pixelScale) override;
     QCoro::Task<Result<void, CaptureStoreError>>
     publishRecording(QUrl movie, std::shared_ptr<const FileAccessLease> lease) override;

@@ -10,32 +10,21 @@
 
 #include <QCoro/QCoroTask>
 
-#include <exception>
 #include <memory>
 
 namespace vimble {
 
-// How a still capture's completion task fails: its file could not be written.
-class CaptureWriteError final : public std::exception {
-public:
-    explicit CaptureWriteError(CaptureStoreError error)
-        : m_error(std::move(error)) {}
-    [[nodiscard]] const char* what() const noexcept override { return "capture write failed"; }
-    [[nodiscard]] const CaptureStoreError& error() const { return m_error; }
-
-private:
-    CaptureStoreError m_error;
-};
-
 // Puts captures into the save folder and onto the shelf. Main thread only.
 class ArtifactPublishing {
 public:
+    // A still capture's write: it ends with why its file could not be written, if it could not.
+    using WriteCompletion = TaskHandle<Result<void, CaptureStoreError>>;
+
     virtual ~ArtifactPublishing() = default;
 
-    // Reserves the name and shows the card; the returned task ends when the file is written and
-    // fails with CaptureWriteError when it could not be. Fails, changing nothing, when no name can
-    // be reserved.
-    virtual QCoro::Task<Result<TaskHandle<>, CaptureStoreError>>
+    // Reserves the name and shows the card; the returned task ends when the file is written.
+    // Fails, changing nothing, when no name can be reserved.
+    virtual QCoro::Task<Result<WriteCompletion, CaptureStoreError>>
     publish(QImage image, std::shared_ptr<const FileAccessLease> lease, double pixelScale) = 0;
     // Gives a finished movie in the save folder its final name and a card. Fails, leaving the
     // movie where it is, when it cannot.

@@ -139,7 +139,10 @@ QCoro::Task<> CaptureSessionCoordinator::run(CaptureAction action, CancellationT
     std::optional<Failure> failure;
     bool ended = false;
     try {
-        failure = co_await runSteps(action, token);
+        const Result<void, Failure> outcome = co_await runSteps(action, token);
+        if (!outcome) {
+            failure = outcome.error();
+        }
         ended = true;
     } catch (const CancellationError&) {
     } catch (const std::exception& error) {
@@ -157,7 +160,7 @@ QCoro::Task<> CaptureSessionCoordinator::run(CaptureAction action, CancellationT
     finishOperation();
 }
 
-QCoro::Task<std::optional<CaptureSessionCoordinator::Failure>>
+QCoro::Task<Result<void, CaptureSessionCoordinator::Failure>>
 CaptureSessionCoordinator::runSteps(CaptureAction action, CancellationToken token) {
     token.throwIfCancelled();
     const auto permission = m_dependencies.permission;
@@ -204,13 +207,13 @@ CaptureSessionCoordinator::runSteps(CaptureAction action, CancellationToken toke
     const std::optional<CaptureTarget> target = co_await selectTarget(action, options, token);
     token.throwIfCancelled();
     if (!recording && !target && !m_selectionClosedByAnswer) {
-        co_return std::nullopt;
+        co_return Result<void, Failure>();
     }
 
     const Preparation prepared = co_await preparation.result();
     token.throwIfCancelled();
     if (!prepared) {
-        co_return std::nullopt;
+        co_return Result<void, Failure>();
     }
     if (!prepared->hasValue()) {
         co_return Failure(FolderFailure{prepared->error()});
@@ -225,7 +228,7 @@ CaptureSessionCoordinator::runSteps(CaptureAction action, CancellationToken toke
         m_preferences.setSelectedMicrophoneID(options->selectedMicrophoneID());
     }
     if (!target) {
-        co_return std::nullopt;
+        co_return Result<void, Failure>();
     }
     if (recording) {
         co_return co_await startRecording(*target, lease);
@@ -248,7 +251,7 @@ CaptureSessionCoordinator::runSteps(CaptureAction action, CancellationToken toke
         m_dependencies.playCaptureSound();
     }
     trackFileWrite(published.value());
-    co_return std::nullopt;
+    co_return Result<void, Failure>();
 }
 
 QCoro::Task<std::optional<CaptureTarget>>
@@ -294,7 +297,7 @@ CaptureSessionCoordinator::selectTarget(CaptureAction action,
     }
 }
 
-QCoro::Task<std::optional<CaptureSessionCoordinator::Failure>>
+QCoro::Task<Result<void, CaptureSessionCoordinator::Failure>>
 CaptureSessionCoordinator::startRecording(const CaptureTarget& target,
                                           std::shared_ptr<const FileAccessLease> lease) {
     std::uint32_t display = 0;
@@ -305,7 +308,7 @@ CaptureSessionCoordinator::startRecording(const CaptureTarget& target,
         display = part->displayId;
         area = part->rect;
     } else {
-        co_return std::nullopt;
+        co_return Result<void, Failure>();
     }
     m_dependencies.areaPicker->dismiss();
     m_recordingAccess = lease;
@@ -317,7 +320,7 @@ CaptureSessionCoordinator::startRecording(const CaptureTarget& target,
         co_return Failure(started.error());
     }
     releaseRecordingAccessIfIdle();
-    co_return std::nullopt;
+    co_return Result<void, Failure>();
 }
 
 void CaptureSessionCoordinator::releaseRecordingAccessIfIdle() {
@@ -330,16 +333,17 @@ void CaptureSessionCoordinator::releaseRecordingAccessIfIdle() {
     }
 }
 
-void CaptureSessionCoordinator::trackFileWrite(TaskHandle<> completion) {
+void CaptureSessionCoordinator::trackFileWrite(ArtifactPublishing::WriteCompletion completion) {
     const TaskHandle<> previous = m_fileWrites;
     auto follow = [self = QPointer(this), previous, completion]() -> QCoro::Task<> {
         co_await previous.finished();
         bool failed = false;
         try {
-            co_await completion.result();
-        } catch (const CaptureWriteError& error) {
-            qCWarning(lcApp) << "Capture not written:" << vimble::describe(error.error());
-            failed = true;
+            const Result<void, CaptureStoreError> written = co_await completion.result();
+            if (!written) {
+                qCWarning(lcApp) << "Capture not written:" << vimble::describe(written.error());
+                failed = true;
+            }
         } catch (const std::exception& error) {
             qCWarning(lcApp) << "Capture not written:" << error.what();
             failed = true;

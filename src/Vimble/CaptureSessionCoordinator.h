@@ -84,14 +84,14 @@ private:
 
     void applyRecordingPreferences();
     QCoro::Task<> run(CaptureAction action, CancellationToken token);
-    QCoro::Task<std::optional<Failure>> runSteps(CaptureAction action, CancellationToken token);
+    QCoro::Task<Result<void, Failure>> runSteps(CaptureAction action, CancellationToken token);
     QCoro::Task<std::optional<CaptureTarget>>
     selectTarget(CaptureAction action, std::shared_ptr<RecordingSelectionOptions> options,
                  CancellationToken token);
-    QCoro::Task<std::optional<Failure>>
-    startRecording(const CaptureTarget& target, std::shared_ptr<const FileAccessLease> lease);
+    QCoro::Task<Result<void, Failure>> startRecording(const CaptureTarget& target,
+                                                      std::shared_ptr<const FileAccessLease> lease);
     void releaseRecordingAccessIfIdle();
-    void trackFileWrite(TaskHandle<> completion);
+    void trackFileWrite(ArtifactPublishing::WriteCompletion completion);
     void recordingFinished(const QUrl& movie);
     void recordingFailed(const QString& message);
     void finishOperation();

@@ -4,12 +4,12 @@
 #include "Vimble/ArtifactPublication.h"
 #include "Vimble/CaptureSessionCoordinator.h"
 #include "Vimble/DesktopShortcutWatch.h"
-#include "Vimble/WelcomeView.h"
 
 #include "CaptureInfrastructure/CaptureFileStore.h"
 #include "CaptureInfrastructure/StaleFileSweep.h"
 #include "OrlinCommerceUpdates/UpdateChecker.h"
 #include "OrlinPreferences/PreferenceSync.h"
+#include "OrlinUI/LoginItem.h"
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Async/TaskHandle.h"
 #include "Platform/Async/ThreadPool.h"
@@ -34,7 +34,6 @@
 #include "VimblePlatform/MicrophoneAccessProviding.h"
 #include "VimblePlatform/ScreenLookup.h"
 #include "VimblePreferences/CloudPreferencesPersistence.h"
-#include "VimblePreferences/PreferencesPresenter.h"
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 #include "VimbleRecording/RecordingController.h"
@@ -178,6 +177,7 @@ LiveServices::LiveServices(Setup setup)
         persistence = m_cloudPreferences.get();
     }
     m_preferences = std::make_unique<PreferencesStore>(*persistence, m_saveLocation.get());
+    m_loginItem = LoginItem::overAutostart();
 
     m_hotKeys = std::make_unique<HotKeys>();
     HotKeys* keys = m_hotKeys.get();
@@ -261,17 +261,9 @@ SessionDependencies LiveServices::sessionDependencies() {
 }
 
 AppDependencies LiveServices::dependencies() {
-    AppDependencies dependencies;
-    dependencies.preferences = m_preferences.get();
-    dependencies.shortcuts = m_shortcuts.get();
-    dependencies.session = m_coordinator.get();
-    dependencies.shortcutWatch = m_shortcutWatch.get();
-    dependencies.recording = m_recording.get();
+    AppDependencies dependencies = AppDependencies::over(
+        *m_preferences, *m_shortcuts, *m_coordinator, *m_shortcutWatch, *m_recording, *m_loginItem);
     dependencies.shelf = m_shelf.get();
-    dependencies.presentPreferences = [](PreferencesStore& store, PreferencesBusyTest busy) {
-        PreferencesPresenter::present(store, std::move(busy));
-    };
-    dependencies.presentWelcome = &WelcomeView::present;
     dependencies.updateNotifier = [this] { return updateNotifier(); };
     return dependencies;
 }

@@ -22,6 +22,7 @@ class CaptureSessionCoordinator;
 class CaptureSoundPlayer;
 class CloudPreferencesPersistence;
 class FolderKeyValueStore;
+class LoginItem;
 class MediaEngine;
 class MicrophoneAccess;
 class PreferenceSync;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<UserDefaultsPreferencesPersistence> m_localPreferences;
     std::unique_ptr<CloudPreferencesPersistence> m_cloudPreferences;
     std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<LoginItem> m_loginItem;
     // The X connection and the global keys' dispatcher, opened on first use; the pickers'
     // temporary keys go through it too.
     std::unique_ptr<HotKeys> m_hotKeys;

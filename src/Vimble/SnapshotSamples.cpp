@@ -173,7 +173,7 @@ Result<SampleEditor, PreviewExportFailure> sampleEditorModel() {
         model.editDocument([&mark](AnnotationDocument& document) { document.add(mark); });
     }
 
-    auto layer = AnnotationPixelation::layer(model.image(), 1.0);
+    auto layer = AnnotationPixelation::layer(*model.pixelationCache(), model.image(), 1.0);
     if (!layer) {
         // The pixelation layer's own error is not told: the failure report is fixed text.
         return failure(PreviewExportFailure(PreviewExportError::renderFailed));

@@ -2,13 +2,12 @@
 
 #include "Vimble/CaptureSessionCoordinator.h"
 #include "Vimble/DesktopShortcutWatch.h"
-#include "Vimble/WelcomeView.h"
 
+#include "OrlinUI/LoginItem.h"
 #include "Platform/HotKeys/HotKeyDispatching.h"
 #include "Platform/Media/LoadedMediaEngine.h"
 #include "VimbleFiles/SaveLocation.h"
 #include "VimblePlatform/CaptureNotice.h"
-#include "VimblePreferences/PreferencesPresenter.h"
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 #include "VimbleRecording/RecordingController.h"
@@ -32,6 +31,7 @@ SnapshotServices::SnapshotServices(UserDefaults& defaults) {
         [](const QString& message) { CaptureNotice::show(message); });
     m_localPreferences = std::make_unique<UserDefaultsPreferencesPersistence>(defaults);
     m_preferences = std::make_unique<PreferencesStore>(*m_localPreferences, m_saveLocation.get());
+    m_loginItem = LoginItem::overAutostart();
     m_hotKeys = std::make_unique<DisconnectedHotKeys>();
     m_shortcuts = std::make_unique<ShortcutSettings>(defaults, nullptr, &SystemShortcutReader::read,
                                                      CaptureShortcuts::factory(*m_hotKeys));
@@ -46,17 +46,8 @@ SnapshotServices::SnapshotServices(UserDefaults& defaults) {
 SnapshotServices::~SnapshotServices() = default;
 
 AppDependencies SnapshotServices::dependencies() {
-    AppDependencies dependencies;
-    dependencies.preferences = m_preferences.get();
-    dependencies.shortcuts = m_shortcuts.get();
-    dependencies.session = m_coordinator.get();
-    dependencies.shortcutWatch = m_shortcutWatch.get();
-    dependencies.recording = m_recording.get();
-    dependencies.presentPreferences = [](PreferencesStore& store, PreferencesBusyTest busy) {
-        PreferencesPresenter::present(store, std::move(busy));
-    };
-    dependencies.presentWelcome = &WelcomeView::present;
-    return dependencies;
+    return AppDependencies::over(*m_preferences, *m_shortcuts, *m_coordinator, *m_shortcutWatch,
+                                 *m_recording, *m_loginItem);
 }
 
 } // namespace vimble

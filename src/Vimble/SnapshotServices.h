@@ -8,6 +8,7 @@ namespace vimble {
 
 class CaptureSessionCoordinator;
 class DisconnectedHotKeys;
+class LoginItem;
 class PreferencesStore;
 class RecordingController;
 class SaveLocation;
@@ -16,10 +17,10 @@ class UserDefaults;
 class UserDefaultsPreferencesPersistence;
 
 // What a snapshot run's screens stand on, in the order they are made: the save location and the
-// preferences over the run's throw-away defaults (never synced), the shortcut settings (whose keys
-// are never registered), an idle recorder and the session over it. A snapshot run captures
-// nothing: its session is in preview from the launch on, so it reaches none of the capture
-// services, and none are made. Goes in the reverse order.
+// preferences over the run's throw-away defaults (never synced), the open-at-login state, the
+// shortcut settings (whose keys are never registered), an idle recorder and the session over it. A
+// snapshot run captures nothing: its session is in preview from the launch on, so it reaches none
+// of the capture services, and none are made. Goes in the reverse order.
 class SnapshotServices final {
 public:
     // `defaults` outlives the services.
@@ -37,6 +38,7 @@ private:
     std::unique_ptr<SaveLocation> m_saveLocation;
     std::unique_ptr<UserDefaultsPreferencesPersistence> m_localPreferences;
     std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<DisconnectedHotKeys> m_hotKeys;
     std::unique_ptr<ShortcutSettings> m_shortcuts;
     std::unique_ptr<RecordingController> m_recording;

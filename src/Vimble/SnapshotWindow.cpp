@@ -194,7 +194,8 @@ void exportPreferencesSnapshot(AppModel& model, const QString& fileName) {
     PreferencesBusyTest busy;
     busy.isBusy = [] { return has("--snapshot-busy"); };
     busy.watch = [](QObject*, std::function<void()>) {};
-    auto view = std::make_unique<PreferencesView>(model.preferences(), std::move(busy));
+    auto view = std::make_unique<PreferencesView>(model.preferences(), std::move(busy),
+                                                  *model.dependencies().loginItem);
     Environment::setTextSize(view.get(), textSize());
     auto exported = PreviewExporter::exportPreview(std::move(view), fileName);
     if (exported) {

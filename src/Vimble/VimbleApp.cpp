@@ -117,6 +117,7 @@ OrlinPanel* VimbleApp::makePanel(AppModel& model, std::function<void()> showGuid
     OrlinPanel::Options options;
     options.privacy = tr("Captures stay in the folder you choose");
     options.privacySymbol = QStringLiteral("folder");
+    options.loginItem = model.dependencies().loginItem;
     options.showGuide = [view] {
         if (view) {
             view->showGuide();

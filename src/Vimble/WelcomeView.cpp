@@ -34,14 +34,12 @@ bool sameValues(const GuidedWelcomeInputs& a, const GuidedWelcomeInputs& b) {
 
 } // namespace
 
-WelcomeView::WelcomeView(AppModel& model, FixedWindowSizeReport report,
+WelcomeView::WelcomeView(AppModel& model, LoginItem& login, FixedWindowSizeReport report,
                          WelcomeViewServices services, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
+    , m_login(&login)
     , m_services(std::move(services)) {
-    if (m_services.login == nullptr) {
-        m_services.login = &LoginItem::shared();
-    }
     if (!m_services.chooseFolder) {
         m_services.chooseFolder = &PreferencesView::chooseFolderWithDialog;
     }
@@ -74,8 +72,7 @@ WelcomeView::WelcomeView(AppModel& model, FixedWindowSizeReport report,
         connect(location, &SaveLocation::bookmarkChanged, this, &WelcomeView::follow);
         connect(location, &SaveLocation::errorMessageChanged, this, &WelcomeView::follow);
     }
-    connect(m_services.login, &LoginItem::enabledChanged, m_page,
-            &GuidedWelcomeView::setLoginEnabled);
+    connect(m_login, &LoginItem::enabledChanged, m_page, &GuidedWelcomeView::setLoginEnabled);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive) {
@@ -84,13 +81,15 @@ WelcomeView::WelcomeView(AppModel& model, FixedWindowSizeReport report,
             });
 }
 
-void WelcomeView::present(AppModel& model) {
+void WelcomeView::present(AppModel& model, LoginItem& login) {
     // Before anything shows, so that closing it at once still counts as seen.
     model.welcome().markSeen();
-    LoginItem::shared().refresh();
+    login.refresh();
     WelcomeStepsWindow::show(
         tr("Welcome to Vimble"), [] {},
-        [&model](const FixedWindowSizeReport& report) { return new WelcomeView(model, report); });
+        [&model, &login](const FixedWindowSizeReport& report) {
+            return new WelcomeView(model, login, report);
+        });
 }
 
 GuidedWelcomeInputs WelcomeView::inputs() {
@@ -100,8 +99,8 @@ GuidedWelcomeInputs WelcomeView::inputs() {
         m_flow = flow;
         follow();
     };
-    made.loginEnabled = m_services.login->enabled();
-    made.setLoginEnabled = [login = m_services.login](bool on) { login->setEnabled(on); };
+    made.loginEnabled = m_login->enabled();
+    made.setLoginEnabled = [login = m_login](bool on) { login->setEnabled(on); };
     made.finish = m_services.finish;
     made.requestScreenAccess = [this] {
         // The session refuses while busy, in preview or while an earlier request runs.
@@ -146,7 +145,7 @@ void WelcomeView::refreshOnShow() {
     }
     m_model->sessions().refreshPermission();
     m_model->shortcuts().refreshSystemConflicts();
-    m_services.login->refresh();
+    m_login->refresh();
     m_keyboardSettingsFound = m_services.keyboardSettingsFound();
     follow();
 }
@@ -156,7 +155,7 @@ void WelcomeView::refreshOnActivation() {
         return;
     }
     m_model->sessions().refreshPermission();
-    m_services.login->refresh();
+    m_login->refresh();
     m_keyboardSettingsFound = m_services.keyboardSettingsFound();
     follow();
 }

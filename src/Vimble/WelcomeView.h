@@ -19,8 +19,6 @@ class LoginItem;
 
 // What the welcome window reaches besides the model; each has the live default.
 struct WelcomeViewServices {
-    // The shared open-at-login state when null.
-    LoginItem* login = nullptr;
     // The folder dialog; none when cancelled.
     std::function<std::optional<QUrl>(QWidget* parent, const QUrl& start)> chooseFolder;
     // Opens the desktop's keyboard settings; false when that failed.
@@ -36,12 +34,13 @@ struct WelcomeViewServices {
 class WelcomeView : public QWidget {
     Q_OBJECT
 public:
-    WelcomeView(AppModel& model, FixedWindowSizeReport report, WelcomeViewServices services = {},
-                QWidget* parent = nullptr);
+    // The login item (the app's open-at-login state) outlives the view.
+    WelcomeView(AppModel& model, LoginItem& login, FixedWindowSizeReport report,
+                WelcomeViewServices services = {}, QWidget* parent = nullptr);
 
     // Marks the welcome seen, then shows the one welcome window (made on the first call, brought
     // forward at the step the user left on later ones).
-    static void present(AppModel& model);
+    static void present(AppModel& model, LoginItem& login);
 
     [[nodiscard]] GuidedWelcomeView& page() const { return *m_page; }
     [[nodiscard]] const WelcomeFlow& flow() const { return m_flow; }
@@ -66,6 +65,7 @@ private:
     void openKeyboardSettings();
 
     QPointer<AppModel> m_model;
+    LoginItem* m_login;
     WelcomeViewServices m_services;
     WelcomeFlow m_flow;
     bool m_keyboardSettingsFound = true;

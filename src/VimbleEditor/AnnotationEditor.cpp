@@ -228,8 +228,9 @@ void AnnotationEditor::save() {
 
 QCoro::Task<> AnnotationEditor::runSave(QImage image, QList<AnnotationMark> marks, double scale,
                                         std::optional<QRectF> crop) {
-    auto render = [image, marks, scale, crop]() -> std::optional<QImage> {
-        auto rendered = AnnotationRasterizer::render(image, marks, scale);
+    auto render = [image, marks, scale, crop,
+                   cache = m_model->pixelationCache()]() -> std::optional<QImage> {
+        auto rendered = AnnotationRasterizer::render(image, marks, scale, *cache);
         if (!rendered) {
             return std::nullopt;
         }
@@ -272,7 +273,7 @@ void AnnotationEditor::tearDown() {
     registry().remove(m_model->artifact().id().rawValue);
     m_model->setClosed(true);
     m_model->setPreparedRedactions(nullptr);
-    AnnotationPixelation::purgeCache();
+    m_model->pixelationCache()->purge();
     deleteLater();
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vimble {
@@ -61,6 +62,11 @@ public:
     [[nodiscard]] const std::optional<QRectF>& cropDraft() const { return m_cropDraft; }
     [[nodiscard]] const PixelationLayerPtr& preparedRedactions() const {
         return m_preparedRedactions.get();
+    }
+    // Where this image's pixelation layers are made and kept for the drawing and the save; the
+    // background preparation holds it too, so it outlives a model closed meanwhile.
+    [[nodiscard]] const std::shared_ptr<PixelationCache>& pixelationCache() const {
+        return m_pixelationCache;
     }
     [[nodiscard]] const std::optional<QString>& errorMessage() const {
         return m_errorMessage.get();
@@ -136,6 +142,7 @@ private:
     // Compared exactly: QRectF's own == is fuzzy.
     std::optional<QRectF> m_cropDraft;
     ObservableValue<PixelationLayerPtr> m_preparedRedactions;
+    std::shared_ptr<PixelationCache> m_pixelationCache = std::make_shared<PixelationCache>();
     ObservableValue<std::optional<QString>> m_errorMessage;
 };
 

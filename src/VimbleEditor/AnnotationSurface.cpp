@@ -142,9 +142,9 @@ void AnnotationSurface::paintEvent(QPaintEvent* event) {
     painter.save();
     painter.setClipRect(shown, Qt::IntersectClip);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const bool complete =
-        AnnotationRasterizer::draw(painter, m_model.image(), m_model.displayedMarks(),
-                                   m_model.preparedRedactions(), pixelScale());
+    const bool complete = AnnotationRasterizer::draw(
+        painter, m_model.image(), m_model.displayedMarks(), m_model.preparedRedactions(),
+        pixelScale(), {m_model.pixelationCache().get(), &m_drawnMarks});
     painter.restore();
     if (!complete) {
         prepareRedactions();
@@ -200,11 +200,11 @@ void AnnotationSurface::prepareRedactions() {
     }
     auto prepare = [surface = QPointer<AnnotationSurface>(this),
                     model = QPointer<AnnotationEditorModel>(&m_model), image = m_model.image(),
-                    scale = pixelScale()]() -> QCoro::Task<> {
-        PixelationLayerPtr layer = co_await AnnotationPixelation::prepareLayer(image, scale);
+                    scale = pixelScale(), cache = m_model.pixelationCache()]() -> QCoro::Task<> {
+        PixelationLayerPtr layer = co_await AnnotationPixelation::prepareLayer(cache, image, scale);
         if (!surface || !model || model->isClosed()) {
             layer.reset();
-            AnnotationPixelation::purgeCache();
+            cache->purge();
             co_return;
         }
         surface->m_redactionPreparation = {};

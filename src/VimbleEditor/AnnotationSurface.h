@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureInfrastructure/DrawnMarkCache.h"
 #include "Platform/Async/TaskHandle.h"
 #include "VimbleCore/AnnotationMark.h"
 
@@ -123,6 +124,8 @@ private:
     TaskHandle<> m_redactionPreparation;
     bool m_redactionPreparationFailed = false;
     std::unique_ptr<SurfaceCrop> m_cropInteraction;
+    // The marks as last painted here, so that editing one mark does not redraw the others.
+    DrawnMarkCache m_drawnMarks;
     bool m_refreshing = false;
     bool m_hidingTextField = false;
 };

@@ -13,25 +13,26 @@ QString title() {
 }
 
 FixedWindowContentBuilder builder(PreferencesStore& model, PreferencesBusyTest busy,
-                                  PreferencesView::Options options) {
-    return [&model, busy = std::move(busy),
+                                  LoginItem& loginItem, PreferencesView::Options options) {
+    return [&model, busy = std::move(busy), &loginItem,
             options = std::move(options)](const FixedWindowSizeReport&) -> QWidget* {
-        return new PreferencesView(model, busy, options);
+        return new PreferencesView(model, busy, loginItem, options);
     };
 }
 
 } // namespace
 
-void present(PreferencesStore& model, PreferencesBusyTest busy, PreferencesView::Options options) {
-    (options.loginItem != nullptr ? *options.loginItem : LoginItem::shared()).refresh();
+void present(PreferencesStore& model, PreferencesBusyTest busy, LoginItem& loginItem,
+             PreferencesView::Options options) {
+    loginItem.refresh();
     PreferencesWindow::show(
-        title(), false, [] {}, builder(model, std::move(busy), std::move(options)));
+        title(), false, [] {}, builder(model, std::move(busy), loginItem, std::move(options)));
 }
 
-QWidget* window(PreferencesStore& model, PreferencesBusyTest busy,
+QWidget* window(PreferencesStore& model, PreferencesBusyTest busy, LoginItem& loginItem,
                 PreferencesView::Options options) {
     return PreferencesWindow::window(
-        title(), false, [] {}, builder(model, std::move(busy), std::move(options)));
+        title(), false, [] {}, builder(model, std::move(busy), loginItem, std::move(options)));
 }
 
 } // namespace vimble::PreferencesPresenter

@@ -78,14 +78,14 @@ std::optional<QUrl> PreferencesView::chooseFolderWithDialog(QWidget* parent, con
     return dialog.selectedUrls().first();
 }
 
-PreferencesView::PreferencesView(PreferencesStore& model, PreferencesBusyTest busy, Options options,
-                                 QWidget* parent)
+PreferencesView::PreferencesView(PreferencesStore& model, PreferencesBusyTest busy,
+                                 LoginItem& loginItem, Options options, QWidget* parent)
     : PreferencesLayout(VimbleLayout::brand(), tr("Preferences"), parent)
     , m_model(model)
     , m_busy(std::move(busy))
     , m_chooseFolder(options.chooseFolder ? std::move(options.chooseFolder)
                                           : FolderChooser(&chooseFolderWithDialog)) {
-    buildGeneral(options.loginItem);
+    buildGeneral(loginItem);
     buildFiles();
     buildRecording();
     if (m_busy.watch) {
@@ -94,7 +94,7 @@ PreferencesView::PreferencesView(PreferencesStore& model, PreferencesBusyTest bu
     refreshEnabled();
 }
 
-void PreferencesView::buildGeneral(LoginItem* loginItem) {
+void PreferencesView::buildGeneral(LoginItem& loginItem) {
     auto* group = new PreferencesGroup(tr("General"));
     group->addRow(new PreferencesLoginRow(loginItem));
     addContent(group);

@@ -37,8 +37,6 @@ using PreferencesFolderChooser =
     std::function<std::optional<QUrl>(QWidget* parent, const QUrl& start)>;
 
 struct PreferencesViewOptions {
-    // LoginItem::shared() unless set.
-    LoginItem* loginItem = nullptr;
     // The desktop's folder dialog unless set.
     PreferencesFolderChooser chooseFolder;
 };
@@ -54,8 +52,9 @@ public:
     using FolderChooser = PreferencesFolderChooser;
     using Options = PreferencesViewOptions;
 
-    PreferencesView(PreferencesStore& model, PreferencesBusyTest busy, Options options = {},
-                    QWidget* parent = nullptr);
+    // The login item (the app's open-at-login state) outlives the view.
+    PreferencesView(PreferencesStore& model, PreferencesBusyTest busy, LoginItem& loginItem,
+                    Options options = {}, QWidget* parent = nullptr);
 
     // Digits only, 0 to 18446744073709551615; anything else is none.
     [[nodiscard]] static std::optional<std::uint64_t> parseNextNumber(const QString& text);
@@ -86,7 +85,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildGeneral(LoginItem* loginItem);
+    void buildGeneral(LoginItem& loginItem);
     void buildFiles();
     void buildRecording();
     void refreshFolder();

@@ -11,6 +11,14 @@
 #include <algorithm>
 
 namespace vimble {
+namespace {
+
+// What a pending card's write produced; none when it failed (the publication reports why).
+std::optional<CaptureArtifact> artifactIfWritten(const CaptureStoreResult<CaptureArtifact>& write) {
+    return write ? std::optional(write.value()) : std::nullopt;
+}
+
+} // namespace
 
 CaptureShelf::CaptureShelf(EditHandler onEdit, ShelfServices services, QObject* parent)
     : QObject(parent)
@@ -36,7 +44,7 @@ CaptureShelf::~CaptureShelf() {
 }
 
 void CaptureShelf::addPending(const CaptureArtifact& reserved, const QImage& thumbnail,
-                              TaskHandle<CaptureArtifact> write,
+                              TaskHandle<CaptureStoreResult<CaptureArtifact>> write,
                               std::shared_ptr<const FileAccessLease> access,
                               std::shared_ptr<CaptureFileStore> store, bool show) {
     const ArtifactID id = reserved.id();
@@ -49,7 +57,7 @@ void CaptureShelf::addPending(const CaptureArtifact& reserved, const QImage& thu
     auto follow = [guard = QPointer<CaptureShelf>(this), write, id]() -> QCoro::Task<> {
         std::optional<CaptureArtifact> written;
         try {
-            written = co_await write.result();
+            written = artifactIfWritten(co_await write.result());
         } catch (...) {
             // A failed write: the publication reports it, the card just goes.
         }
@@ -180,7 +188,7 @@ void CaptureShelf::fileAction(const ArtifactID& id, ShelfFileAction kind) {
                 waiting]() -> QCoro::Task<> {
         std::optional<CaptureArtifact> written;
         try {
-            written = co_await write.result();
+            written = artifactIfWritten(co_await write.result());
         } catch (...) {
             // The pending add takes the card off; the waiting action is dropped.
         }
@@ -275,11 +283,11 @@ QCoro::Task<std::optional<CaptureArtifact>> CaptureShelf::writtenArtifact(Artifa
     if (!item->writing) {
         co_return item->artifact;
     }
-    const TaskHandle<CaptureArtifact> write = *item->writing;
+    const TaskHandle<CaptureStoreResult<CaptureArtifact>> write = *item->writing;
     const QPointer<CaptureShelf> guard(this);
     std::optional<CaptureArtifact> written;
     try {
-        written = co_await write.result(token);
+        written = artifactIfWritten(co_await write.result(token));
     } catch (...) {
         // Either our own cancellation (below) or the write's failure.
     }

@@ -70,7 +70,7 @@ public:
 
     // A capture whose file `write` is still writing, shown with the captured picture at once.
     void addPending(const CaptureArtifact& reserved, const QImage& thumbnail,
-                    TaskHandle<CaptureArtifact> write,
+                    TaskHandle<CaptureStoreResult<CaptureArtifact>> write,
                     std::shared_ptr<const FileAccessLease> access,
                     std::shared_ptr<CaptureFileStore> store, bool show = true);
     // A capture on disk; its card shows once its thumbnail is made.

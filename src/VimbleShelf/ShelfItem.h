@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/RawValue.h"
+#include "CaptureInfrastructure/CaptureFileStoreError.h"
 #include "Platform/Async/TaskHandle.h"
 #include "VimbleCore/CaptureArtifact.h"
 #include "VimbleCore/FileAccessLease.h"
@@ -34,7 +35,7 @@ struct ShelfItem {
     // Handed to the editor, which replaces the file through it.
     std::shared_ptr<CaptureFileStore> store;
     // The file's write while it is pending.
-    std::optional<TaskHandle<CaptureArtifact>> writing;
+    std::optional<TaskHandle<CaptureStoreResult<CaptureArtifact>>> writing;
 
     [[nodiscard]] const ArtifactID& id() const { return artifact.id(); }
 };

@@ -146,7 +146,8 @@ TEST(AnnotationPixelationLayerTest, AveragesPremultipliedBytesAlphaIncluded) {
 
 TEST(AnnotationPixelationLayerTest, SmallImageGivesOnePixel) {
     const QImage source = gradient(10, 6);
-    const auto made = AnnotationPixelation::layer(source, 2);
+    PixelationCache cache;
+    const auto made = AnnotationPixelation::layer(cache, source, 2);
     ASSERT_TRUE(made.hasValue());
     const auto& layer = *made.value();
     EXPECT_EQ(layer.block(), 10);
@@ -171,10 +172,11 @@ TEST_P(PixelationLimitTest, RefusesSourcesOutsideTheLimits) {
     QImage source(c.width, c.height, QImage::Format_Mono);
     ASSERT_FALSE(source.isNull());
     source.fill(0);
-    const auto made = AnnotationPixelation::layer(source, 1);
+    PixelationCache cache;
+    const auto made = AnnotationPixelation::layer(cache, source, 1);
     ASSERT_FALSE(made.hasValue());
     EXPECT_EQ(made.error(), AnnotationRenderingError::allocation);
-    EXPECT_EQ(AnnotationPixelation::cachedLayer(source, 1), nullptr);
+    EXPECT_EQ(AnnotationPixelation::cachedLayer(cache, source, 1), nullptr);
 }
 
 const LimitCase limitCases[] = {
@@ -256,20 +258,21 @@ TEST(PixelationCacheTest, TwoThreadsAskingAtOnceMakeTheLayerOnce) {
     EXPECT_EQ(cache.madeCount(), 1);
 }
 
-TEST(AnnotationPixelationTest, PreparesTheSharedLayerInTheBackground) {
-    AnnotationPixelation::purgeCache();
+TEST(AnnotationPixelationTest, PreparesTheCachedLayerInTheBackground) {
+    auto cache = std::make_shared<PixelationCache>();
     const QImage source = gradient(100, 50);
-    EXPECT_EQ(AnnotationPixelation::cachedLayer(source, 2), nullptr);
-    const PixelationLayerPtr prepared = waitBlocking(AnnotationPixelation::prepareLayer(source, 2));
+    EXPECT_EQ(AnnotationPixelation::cachedLayer(*cache, source, 2), nullptr);
+    const PixelationLayerPtr prepared =
+        waitBlocking(AnnotationPixelation::prepareLayer(cache, source, 2));
     ASSERT_NE(prepared, nullptr);
     EXPECT_TRUE(prepared->matches(source, 2));
-    EXPECT_EQ(AnnotationPixelation::cachedLayer(source, 2), prepared);
-    AnnotationPixelation::purgeCache();
-    EXPECT_EQ(AnnotationPixelation::cachedLayer(source, 2), nullptr);
+    EXPECT_EQ(AnnotationPixelation::cachedLayer(*cache, source, 2), prepared);
+    cache->purge();
+    EXPECT_EQ(AnnotationPixelation::cachedLayer(*cache, source, 2), nullptr);
 
-    EXPECT_EQ(
-        waitBlocking(AnnotationPixelation::prepareLayer(QImage(32'769, 1, QImage::Format_Mono), 1)),
-        nullptr);
+    EXPECT_EQ(waitBlocking(AnnotationPixelation::prepareLayer(
+                  cache, QImage(32'769, 1, QImage::Format_Mono), 1)),
+              nullptr);
 }
 
 } // namespace

@@ -43,8 +43,11 @@ AnnotationMark numberMark(QPointF centre, std::optional<std::int64_t> number = s
     return m;
 }
 
-QImage rendered(const QImage& image, const QList<AnnotationMark>& marks, double scale) {
-    auto result = AnnotationRasterizer::render(image, marks, scale);
+QImage rendered(const QImage& image, const QList<AnnotationMark>& marks, double scale,
+                PixelationCache* pixelation = nullptr) {
+    PixelationCache own;
+    auto result = AnnotationRasterizer::render(image, marks, scale,
+                                               pixelation != nullptr ? *pixelation : own);
     if (!result.hasValue()) {
         ADD_FAILURE() << "render failed";
         return {};
@@ -356,9 +359,9 @@ QImage secretImage() {
 
 TEST(AnnotationRasterizerTest, RedactionLeavesOnlyBlockMeans) {
     const QImage source = secretImage();
-    AnnotationPixelation::purgeCache();
-    const QImage out = rendered(source, {mark(T::redact, {0, 0}, {240, 80})}, 1);
-    const auto layer = AnnotationPixelation::cachedLayer(source, 1);
+    PixelationCache pixelation;
+    const QImage out = rendered(source, {mark(T::redact, {0, 0}, {240, 80})}, 1, &pixelation);
+    const auto layer = AnnotationPixelation::cachedLayer(pixelation, source, 1);
     ASSERT_NE(layer, nullptr);
     const int block = layer->block();
     int darkInSource = 0;
@@ -402,31 +405,33 @@ TEST(AnnotationRasterizerTest, RedactionSnapsToTheBlockGrid) {
 
 TEST(AnnotationRasterizerTest, RedactionWithoutALayerIsBlackAndReported) {
     const QImage source = secretImage();
-    AnnotationPixelation::purgeCache();
+    auto pixelation = std::make_shared<PixelationCache>();
+    const AnnotationRasterizer::DrawCaches caches{pixelation.get()};
     const QList<AnnotationMark> marks{mark(T::redact, {0, 0}, {100, 60})};
     QImage canvas = filled(240, 80, Qt::white);
     {
         QPainter painter(&canvas);
-        EXPECT_FALSE(AnnotationRasterizer::draw(painter, source, marks, nullptr, 2));
+        EXPECT_FALSE(AnnotationRasterizer::draw(painter, source, marks, nullptr, 2, caches));
     }
     EXPECT_TRUE(near(canvas.pixel(50, 30), Qt::black, 0));
 
     const PixelationLayerPtr forScaleOne = AnnotationPixelation::makeLayer(source, 14).value();
     {
         QPainter painter(&canvas);
-        EXPECT_FALSE(AnnotationRasterizer::draw(painter, source, marks, forScaleOne, 2))
+        EXPECT_FALSE(AnnotationRasterizer::draw(painter, source, marks, forScaleOne, 2, caches))
             << "a layer for scale 1 does not serve scale 2";
     }
 
-    const PixelationLayerPtr prepared = waitBlocking(AnnotationPixelation::prepareLayer(source, 2));
+    const PixelationLayerPtr prepared =
+        waitBlocking(AnnotationPixelation::prepareLayer(pixelation, source, 2));
     {
         QPainter painter(&canvas);
-        EXPECT_TRUE(AnnotationRasterizer::draw(painter, source, marks, prepared, 2));
+        EXPECT_TRUE(AnnotationRasterizer::draw(painter, source, marks, prepared, 2, caches));
     }
     EXPECT_EQ(canvas.pixel(50, 30), prepared->image().pixel(50 / 28, 30 / 28));
     {
         QPainter painter(&canvas);
-        EXPECT_TRUE(AnnotationRasterizer::draw(painter, source, marks, nullptr, 2))
+        EXPECT_TRUE(AnnotationRasterizer::draw(painter, source, marks, nullptr, 2, caches))
             << "the cached layer serves when none is handed in";
     }
     QImage plain = canvas;
@@ -452,11 +457,13 @@ TEST(AnnotationRasterizerTest, DrawsThroughThePainterTransform) {
 }
 
 TEST(AnnotationRasterizerTest, RenderFailsOnUnusableSources) {
-    const auto empty = AnnotationRasterizer::render(QImage(), {}, 1);
+    PixelationCache pixelation;
+    const auto empty = AnnotationRasterizer::render(QImage(), {}, 1, pixelation);
     ASSERT_FALSE(empty.hasValue());
     QImage wide(32'769, 1, QImage::Format_Mono);
     wide.fill(0);
-    const auto tooWide = AnnotationRasterizer::render(wide, {mark(T::redact, {0, 0}, {10, 1})}, 1);
+    const auto tooWide =
+        AnnotationRasterizer::render(wide, {mark(T::redact, {0, 0}, {10, 1})}, 1, pixelation);
     ASSERT_FALSE(tooWide.hasValue());
 }
 

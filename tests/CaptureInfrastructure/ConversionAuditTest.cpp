@@ -16,14 +16,16 @@ QImage tagged(QImage::Format format, QColorSpace::NamedColorSpace space) {
 }
 
 TEST(ConversionAuditTest, OneVerdictPerProfileAndPixelFormat) {
-    ConversionAudit& audit = ConversionAudit::shared();
+    ConversionAudit audit;
     const qsizetype before = audit.verdictCount();
 
     // Untagged captures (X11) and sRGB images need no audit.
     for (const QImage& image : {test::makePicture(QImage::Format_RGB32),
                                 tagged(QImage::Format_RGB32, QColorSpace::SRgb)}) {
-        EXPECT_NE(ImageExporter::encodePath(image, ImageFormat::png), EncodePath::converted);
-        EXPECT_EQ(ImageExporter::encodePath(image, ImageFormat::png), EncodePath::pngDirect);
+        EXPECT_NE(ImageExporter::encodePath(image, ImageFormat::png, true, &audit),
+                  EncodePath::converted);
+        EXPECT_EQ(ImageExporter::encodePath(image, ImageFormat::png, true, &audit),
+                  EncodePath::pngDirect);
     }
     EXPECT_EQ(audit.verdictCount(), before);
 
@@ -41,14 +43,15 @@ TEST(ConversionAuditTest, OneVerdictPerProfileAndPixelFormat) {
 }
 
 TEST(ConversionAuditTest, TaggedImagesAreEncodedInSRGBWhicheverPathTheyTake) {
+    ConversionAudit audit;
     for (const QImage::Format format :
          {QImage::Format_RGB32, QImage::Format_RGBX8888, QImage::Format_ARGB32_Premultiplied}) {
         SCOPED_TRACE(int(format));
         QImage image = tagged(format, QColorSpace::DisplayP3);
         image.setPixel(5, 5, qRgb(200, 100, 50));
-        const EncodePath path = ImageExporter::encodePath(image, ImageFormat::png);
+        const EncodePath path = ImageExporter::encodePath(image, ImageFormat::png, true, &audit);
         EXPECT_TRUE(path == EncodePath::converted || path == EncodePath::redraw);
-        const auto bytes = ImageExporter::encode(image, ImageFormat::png);
+        const auto bytes = ImageExporter::encode(image, ImageFormat::png, true, &audit);
         ASSERT_TRUE(bytes.hasValue());
         const QImage decoded = ImageExporter::decodeImage(bytes.value(), ImageFormat::png)
                                    .value()

@@ -587,17 +587,19 @@ TEST_F(LoginItemTest, NotifiesOnlyOnChange) {
     item.setEnabled(true);
     EXPECT_FALSE(item.enabled());
     EXPECT_EQ(service->registers, 1);
-    EXPECT_EQ(&LoginItem::shared(), &LoginItem::shared());
 }
 
 TEST_F(LoginItemTest, TheRowsSwitchWritesThroughAndFollows) {
     auto service = std::make_shared<FakeLoginItemService>();
     LoginItem item(service);
-    OpenAtLoginRow row(AdaptiveColor(brand.color()), nullptr, &item);
+    OpenAtLoginRow row(AdaptiveColor(brand.color()), item);
+    // Every switch given the item shows the one state: a flip on one is seen on the other.
+    OpenAtLoginRow other(AdaptiveColor(brand.color()), item);
     renderOf(row, QSize(336, 32));
     QTest::mouseClick(&row.toggle(), Qt::LeftButton);
     EXPECT_EQ(service->registers, 1);
     EXPECT_TRUE(row.toggle().isChecked());
+    EXPECT_TRUE(other.toggle().isChecked());
     service->current = LoginItemStatus::notRegistered;
     item.refresh();
     EXPECT_FALSE(row.toggle().isChecked());

@@ -267,7 +267,7 @@ TEST_F(ChromeTest, LoginRowShowsWhatTheDesktopKeepsWhenItRefuses) {
     auto service = std::make_shared<FakeLoginItemService>();
     service->failWith = QStringLiteral("refused");
     LoginItem item(service);
-    PreferencesLoginRow row(&item);
+    PreferencesLoginRow row(item);
     EXPECT_FALSE(row.toggle().isChecked());
     row.toggle().click();
     EXPECT_FALSE(row.toggle().isChecked());

@@ -84,7 +84,7 @@ protected:
             QStringLiteral("A subtitle that is long enough to wrap onto "
                            "a second line of the page, and a third."),
             QStringLiteral("Captures stay here"), QStringLiteral("folder"), [this] { ++started; },
-            extra, rows, &login, parent);
+            extra, rows, login, parent);
         auto* layout = new QVBoxLayout(parent);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);

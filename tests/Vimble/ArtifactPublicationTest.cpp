@@ -88,8 +88,8 @@ protected:
     }
 
     // Publishes and waits for the completion; false when it failed.
-    Result<TaskHandle<>, CaptureStoreError> publishNow(const QImage& image) {
-        std::optional<Result<TaskHandle<>, CaptureStoreError>> outcome;
+    Result<ArtifactPublishing::WriteCompletion, CaptureStoreError> publishNow(const QImage& image) {
+        std::optional<Result<ArtifactPublishing::WriteCompletion, CaptureStoreError>> outcome;
         auto run = [&]() -> QCoro::Task<> {
             outcome.emplace(co_await publication->publish(image, lease, 1));
         };
@@ -98,15 +98,12 @@ protected:
         return *outcome;
     }
 
-    static bool succeeds(const TaskHandle<>& completion) {
+    static bool succeeds(const ArtifactPublishing::WriteCompletion& completion) {
         EXPECT_TRUE(waitUntil([&] { return completion.isFinished(); }));
         bool ok = false;
         auto check = [&]() -> QCoro::Task<> {
-            try {
-                co_await completion.result();
-                ok = true;
-            } catch (const CaptureWriteError&) {
-            }
+            const Result<void, CaptureStoreError> written = co_await completion.result();
+            ok = written.hasValue();
         };
         auto checked = startTask(std::move(check));
         EXPECT_TRUE(waitUntil([&] { return checked.isFinished(); }));
@@ -179,7 +176,7 @@ TEST_F(PublicationTest, QuickStillsTakeConsecutiveNumbersEachWithItsOwnStore) {
     preferences.setPrefix(QStringLiteral("../shot"));
     preferences.setFormat(ImageFormat::png);
     make();
-    std::vector<Result<TaskHandle<>, CaptureStoreError>> outcomes;
+    std::vector<Result<ArtifactPublishing::WriteCompletion, CaptureStoreError>> outcomes;
     auto twice = [&]() -> QCoro::Task<> {
         outcomes.push_back(co_await publication->publish(transparentImage(), lease, 1));
         outcomes.push_back(co_await publication->publish(transparentImage(), lease, 1));

@@ -127,7 +127,7 @@ public:
     explicit FakePublication(SessionLog log)
         : m_log(std::move(log)) {}
 
-    QCoro::Task<Result<TaskHandle<>, CaptureStoreError>>
+    QCoro::Task<Result<WriteCompletion, CaptureStoreError>>
     publish(QImage image, std::shared_ptr<const FileAccessLease>, double scale) override {
         m_log->append(
             QStringLiteral("publish %1x%2 @%3").arg(image.width()).arg(image.height()).arg(scale));
@@ -136,11 +136,12 @@ public:
         }
         const OneShot<bool> written;
         writes.push_back(written);
-        auto write = [written]() -> QCoro::Task<> {
+        auto write = [written]() -> QCoro::Task<Result<void, CaptureStoreError>> {
             const bool ok = co_await written.wait();
             if (!ok) {
-                throw CaptureWriteError(FileSystemError{ENOSPC});
+                co_return FileSystemError{ENOSPC};
             }
+            co_return Result<void, CaptureStoreError>();
         };
         co_return startTask(std::move(write));
     }

@@ -72,9 +72,8 @@ struct DesktopKeys {
         made.shortcuts = shortcuts.get();
         model.emplace(services.defaults, std::move(made));
         WelcomeViewServices options;
-        options.login = &login;
         options.keyboardSettingsFound = [] { return true; };
-        view = std::make_unique<WelcomeView>(*model, FixedWindowSizeReport(), options);
+        view = std::make_unique<WelcomeView>(*model, login, FixedWindowSizeReport(), options);
         view->page().inputs().setFlow(WelcomeFlow{WelcomeStep::shortcuts});
     }
 

@@ -45,7 +45,6 @@ struct WelcomeFixture {
     WelcomeView& view() {
         if (!made) {
             WelcomeViewServices options;
-            options.login = &login;
             options.chooseFolder = [this](QWidget*, const QUrl&) { return answer; };
             options.openKeyboardSettings = [this] {
                 ++settingsOpened;
@@ -53,7 +52,7 @@ struct WelcomeFixture {
             };
             options.keyboardSettingsFound = [this] { return settingsFound; };
             options.finish = [this] { ++finished; };
-            made = std::make_unique<WelcomeView>(*model, FixedWindowSizeReport(), options);
+            made = std::make_unique<WelcomeView>(*model, login, FixedWindowSizeReport(), options);
         }
         return *made;
     }
@@ -173,7 +172,7 @@ TEST(WelcomeView, AllowCaptureAsksTheSession) {
 
 TEST(WelcomeView, PresentMarksSeenFirstAndKeepsTheStepForTheRun) {
     WelcomeFixture f;
-    WelcomeView::present(*f.model);
+    WelcomeView::present(*f.model, f.login);
     EXPECT_EQ(f.model->welcomeDefaults().boolValue(AppModel::seenWelcomeKey), true);
     QWidget* window = WelcomeStepsWindow::shared().window();
     ASSERT_NE(window, nullptr);
@@ -184,7 +183,7 @@ TEST(WelcomeView, PresentMarksSeenFirstAndKeepsTheStepForTheRun) {
     view->page().page().primaryButton().click();
     EXPECT_FALSE(window->isVisible()) << "Let’s go closes the window";
 
-    WelcomeView::present(*f.model);
+    WelcomeView::present(*f.model, f.login);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->findChild<WelcomeView*>(), view);
     EXPECT_EQ(view->flow().step, WelcomeStep::folder);

@@ -119,7 +119,8 @@ TEST(AnnotationSurface, DrawsMarksAsTheRasterizerSavesThem) {
     box.color = AnnotationColor::blue;
     e.model.editDocument([&](AnnotationDocument& d) { d.add(box); });
     const QImage out = rendered(*e.surface);
-    const auto saved = AnnotationRasterizer::render(e.model.image(), e.model.document().marks(), 1);
+    const auto saved = AnnotationRasterizer::render(e.model.image(), e.model.document().marks(), 1,
+                                                    *e.model.pixelationCache());
     ASSERT_TRUE(saved.hasValue());
     const QImage expected = saved.value().convertToFormat(QImage::Format_ARGB32);
     const QImage shown = out.copy(24, 24, 200, 150);
@@ -194,8 +195,8 @@ TEST_P(SurfaceInAWindow, DrawsEveryMarkWhereTheSavedFileHasIt) {
         out.fill(Qt::magenta);
         window.render(&out);
         out.setDevicePixelRatio(1);
-        const auto saved =
-            AnnotationRasterizer::render(e.model.image(), e.model.document().marks(), 1);
+        const auto saved = AnnotationRasterizer::render(e.model.image(), e.model.document().marks(),
+                                                        1, *e.model.pixelationCache());
         ASSERT_TRUE(saved.hasValue());
         const QColor colour = m.tool == AnnotationTool::highlight
                                   ? QColor(saved.value().pixel(100, 134))
@@ -240,18 +241,17 @@ TEST(AnnotationSurface, TinyAndHugeImagesDrawWithoutStalling) {
 // --- The pixelation layer ----------------------------------------------------------------
 
 TEST(AnnotationSurface, ChoosingRedactStartsOnePreparationThatFillsTheModel) {
-    AnnotationPixelation::purgeCache();
     Editor e(640, 480, 1);
     e.model.setTool(AnnotationTool::redact);
     EXPECT_TRUE(e.surface->isPreparingRedactions());
-    const int madeBefore = PixelationCache::shared().madeCount();
+    const int madeBefore = e.model.pixelationCache()->madeCount();
     e.model.setTool(AnnotationTool::redact);
     e.model.setTool(AnnotationTool::arrow);
     e.model.setTool(AnnotationTool::redact);
     waitBlocking(e.surface->redactionPreparationFinished());
     EXPECT_FALSE(e.surface->isPreparingRedactions());
     ASSERT_TRUE(e.model.preparedRedactions());
-    EXPECT_LE(PixelationCache::shared().madeCount(), madeBefore + 1);
+    EXPECT_LE(e.model.pixelationCache()->madeCount(), madeBefore + 1);
     const PixelationLayerPtr layer = e.model.preparedRedactions();
     e.model.setTool(AnnotationTool::arrow);
     e.model.setTool(AnnotationTool::redact);
@@ -276,28 +276,25 @@ TEST(AnnotationSurface, APreparationThatFailsReportsOnceAndIsNotRetried) {
 }
 
 TEST(AnnotationSurface, ALayerArrivingAfterCloseIsDroppedWithTheCache) {
-    AnnotationPixelation::purgeCache();
     Editor e(640, 480, 1);
     e.model.setTool(AnnotationTool::redact);
     e.model.setClosed(true);
     waitBlocking(e.surface->redactionPreparationFinished());
     EXPECT_FALSE(e.model.preparedRedactions());
-    EXPECT_FALSE(AnnotationPixelation::cachedLayer(e.model.image(), 1));
+    EXPECT_FALSE(AnnotationPixelation::cachedLayer(*e.model.pixelationCache(), e.model.image(), 1));
 }
 
 TEST(AnnotationSurface, ALayerArrivingAfterTheSurfaceIsGoneIsDropped) {
-    AnnotationPixelation::purgeCache();
     Editor e(640, 480, 1);
     e.model.setTool(AnnotationTool::redact);
     auto finished = e.surface->redactionPreparationFinished();
     e.surface.reset();
     waitBlocking(std::move(finished));
     EXPECT_FALSE(e.model.preparedRedactions());
-    EXPECT_FALSE(AnnotationPixelation::cachedLayer(e.model.image(), 1));
+    EXPECT_FALSE(AnnotationPixelation::cachedLayer(*e.model.pixelationCache(), e.model.image(), 1));
 }
 
 TEST(AnnotationSurface, ARedactionWithoutALayerStartsThePreparationWhenDrawn) {
-    AnnotationPixelation::purgeCache();
     Editor e(640, 480, 1);
     AnnotationMark redaction;
     redaction.id = AnnotationID::generate();

@@ -39,7 +39,6 @@ protected:
     PreferencesView& view() {
         if (!m_view) {
             PreferencesViewOptions options;
-            options.loginItem = &login;
             options.chooseFolder = [this](QWidget*, const QUrl&) { return chosen; };
             m_view = std::make_unique<PreferencesView>(
                 store,
@@ -47,7 +46,7 @@ protected:
                                     [this](QObject*, std::function<void()> changed) {
                                         busyChanged = std::move(changed);
                                     }},
-                options);
+                login, options);
         }
         return *m_view;
     }
@@ -314,9 +313,7 @@ TEST_F(PreferencesViewTest, BusyDisablesEveryControlUntilTheChangeIsSignalled) {
 
 TEST_F(PreferencesViewTest, PresentingTwiceGivesOneWindowAndRefreshesTheLoginSwitch) {
     const PreferencesBusyTest idle{[] { return false; }, nullptr};
-    PreferencesViewOptions options;
-    options.loginItem = &login;
-    PreferencesPresenter::present(store, idle, options);
+    PreferencesPresenter::present(store, idle, login);
     QWidget* window = PreferencesWindow::shared().window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -325,7 +322,7 @@ TEST_F(PreferencesViewTest, PresentingTwiceGivesOneWindowAndRefreshesTheLoginSwi
     EXPECT_EQ(window->width(), 560);
 
     loginService->current = LoginItemStatus::enabled;
-    PreferencesPresenter::present(store, idle, options);
+    PreferencesPresenter::present(store, idle, login);
     EXPECT_EQ(PreferencesWindow::shared().window(), window);
     EXPECT_EQ(window->findChildren<PreferencesView*>(), views);
     EXPECT_TRUE(login.enabled());

@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -125,15 +124,15 @@ struct ShelfRig {
     // A write that ends when the test delivers its artifact, or fails on none.
     struct Write {
         OneShot<std::optional<CaptureArtifact>> outcome;
-        TaskHandle<CaptureArtifact> handle;
+        TaskHandle<CaptureStoreResult<CaptureArtifact>> handle;
     };
     Write startWrite() {
         OneShot<std::optional<CaptureArtifact>> outcome(executor);
         pendingWrites.push_back(outcome);
-        auto run = [outcome]() -> QCoro::Task<CaptureArtifact> {
+        auto run = [outcome]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
             const std::optional<CaptureArtifact> written = co_await outcome.wait();
             if (!written) {
-                throw std::runtime_error("write failed");
+                co_return CaptureFileStoreError::publicationFailed;
             }
             co_return *written;
         };

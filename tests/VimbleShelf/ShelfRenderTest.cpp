@@ -135,9 +135,9 @@ TEST(ShelfPanelTest, ACardAddedToTheShownShelfIsOnScreenWhenTheAddReturns) {
     const auto write = [&] {
         const OneShot<bool> outcome(executor);
         writes.push_back(outcome);
-        auto run = [outcome]() -> QCoro::Task<CaptureArtifact> {
+        auto run = [outcome]() -> QCoro::Task<CaptureStoreResult<CaptureArtifact>> {
             co_await outcome.wait();
-            throw std::runtime_error("not written");
+            co_return CaptureFileStoreError::publicationFailed;
         };
         return startTask(std::move(run), executor);
     };

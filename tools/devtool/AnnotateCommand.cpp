@@ -118,7 +118,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "annotate: cannot read " << files[0] << ": " << reader.errorString() << '\n';
         return 1;
     }
-    const auto rendered = AnnotationRasterizer::render(image, marks, scale);
+    PixelationCache pixelation;
+    const auto rendered = AnnotationRasterizer::render(image, marks, scale, pixelation);
     if (!rendered.hasValue()) {
         err << "annotate: the image cannot be rendered\n";
         return 1;

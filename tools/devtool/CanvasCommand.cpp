@@ -71,8 +71,9 @@ bool render(const AnnotationEditorModel& model, const QString& path) {
     if (!format) {
         return false;
     }
-    const auto drawn = AnnotationRasterizer::render(model.image(), model.document().marks(),
-                                                    model.artifact().pixelScale());
+    const auto drawn =
+        AnnotationRasterizer::render(model.image(), model.document().marks(),
+                                     model.artifact().pixelScale(), *model.pixelationCache());
     if (!drawn.hasValue()) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "RenderPieces.h"
 
+#include "OrlinUI/LoginItem.h"
 #include "OrlinUI/PermissionRow.h"
 #include "OrlinUI/PlatformColors.h"
 #include "OrlinUI/RoleText.h"
@@ -9,6 +10,8 @@
 #include "VimblePlatform/VimbleLayout.h"
 
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace vimble::devtool {
 namespace {
@@ -53,11 +56,15 @@ const RenderPieceRegistration page{
              extra = new RoleText(QStringLiteral("Two steps and you are ready."), OrlinFont::detail,
                                   PlatformColors::primary());
          }
-         return std::make_unique<WelcomeLayout>(
+         // The switch shows this machine's autostart entry; the page keeps the item.
+         std::unique_ptr<LoginItem> login = LoginItem::overAutostart();
+         auto page = std::make_unique<WelcomeLayout>(
              VimbleLayout::brand(), QStringLiteral("Welcome to Vimble"),
              QStringLiteral("Small files, clear annotations and recordings with pause."),
              QStringLiteral("Captures stay in the folder you choose"), QStringLiteral("folder"),
-             [] {}, extra, rows);
+             [] {}, extra, rows, *login);
+         login.release()->setParent(page.get());
+         return page;
      }}};
 
 } // namespace

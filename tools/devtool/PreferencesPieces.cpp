@@ -138,9 +138,9 @@ public:
         m_store.setMicrophone(s.flag(QStringLiteral("microphone"), true));
         m_store.setSelectedMicrophoneID(QStringLiteral("alsa_input.usb-mic"));
         const bool busy = s.flag(QStringLiteral("busy"), false);
-        PreferencesViewOptions options;
-        options.loginItem = &sampleLoginItem(s.flag(QStringLiteral("login"), true));
-        m_view = new PreferencesView(m_store, {[busy] { return busy; }, nullptr}, options, this);
+        m_view =
+            new PreferencesView(m_store, {[busy] { return busy; }, nullptr},
+                                sampleLoginItem(s.flag(QStringLiteral("login"), true)), {}, this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_view);
@@ -232,7 +232,7 @@ const RenderPieceRegistration loginRow{
      nullptr,
      [](const RenderSettings& s) -> std::unique_ptr<QWidget> {
          return std::make_unique<PreferencesLoginRow>(
-             &sampleLoginItem(s.flag(QStringLiteral("on"), false)));
+             sampleLoginItem(s.flag(QStringLiteral("on"), false)));
      }}};
 
 const RenderPieceRegistration valueRow{

@@ -647,8 +647,8 @@ const QList<RenderPiece>& renderPieces() {
              true,
              nullptr,
              [](const RenderSettings&) -> std::unique_ptr<QWidget> {
-                 return std::make_unique<OpenAtLoginRow>(AdaptiveColor(brandColor), nullptr,
-                                                         &renderLoginItem());
+                 return std::make_unique<OpenAtLoginRow>(AdaptiveColor(brandColor),
+                                                         renderLoginItem());
              }},
         } +
         registeredPieces();

@@ -5,6 +5,7 @@
 #include "DevCommand.h"
 #include "PreferencesStack.h"
 
+#include "OrlinUI/LoginItem.h"
 #include "OrlinUI/PreferencesWindow.h"
 #include "OrlinUI/SystemColorScheme.h"
 #include "VimblePreferences/PreferencesPresenter.h"
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+
+#include <memory>
 
 namespace vimble::devtool {
 namespace {
@@ -142,7 +145,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     }
 
     SystemColorScheme scheme([] { return std::nullopt; });
-    PreferencesPresenter::present(stack.preferences, busyTest);
+    // The switch shows this machine's autostart entry, as the app's does.
+    const std::unique_ptr<LoginItem> login = LoginItem::overAutostart();
+    PreferencesPresenter::present(stack.preferences, busyTest, *login);
     QWidget* window = PreferencesWindow::shared().window();
     scheme.follow(window);
     int status = 1;
