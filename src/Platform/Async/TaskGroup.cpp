@@ -12,8 +12,9 @@ void TaskGroup::cancel() {
 }
 
 std::size_t TaskGroup::runningCount() const {
-    return static_cast<std::size_t>(std::count_if(
-        m_tasks.begin(), m_tasks.end(), [](const TaskHandle<>& task) { return !task.isFinished(); }));
+    return static_cast<std::size_t>(
+        std::count_if(m_tasks.begin(), m_tasks.end(),
+                      [](const TaskHandle<>& task) { return !task.isFinished(); }));
 }
 
 QCoro::Task<> TaskGroup::finished() {
