@@ -43,6 +43,9 @@ QCoro::Task<> CaptureShelf::stop() {
     const TaskHandle<> ticker = m_ticker;
     co_await ticker.finished();
     co_await m_tasks.finished();
+    // The drag copies not yet removed are left to the start-up sweep.
+    const std::shared_ptr<DragRemovalScheduler> removals = m_dragRemovals;
+    co_await removals->stop();
 }
 
 void CaptureShelf::addPending(const CaptureArtifact& reserved, const QImage& thumbnail,

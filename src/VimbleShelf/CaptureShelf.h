@@ -71,7 +71,8 @@ public:
     ~CaptureShelf() override;
 
     // Ends every task the shelf started (the ticker, the cards' waits on their writes, a refresh
-    // after an edit) and starts none after; the cards stay as they are.
+    // after an edit, the drag copies' removals) and starts none after; the cards stay as they
+    // are.
     QCoro::Task<> stop();
 
     // A capture whose file `write` is still writing, shown with the captured picture at once.
