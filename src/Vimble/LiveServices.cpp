@@ -281,6 +281,8 @@ AppDependencies LiveServices::dependencies() {
 QCoro::Task<> LiveServices::stop() {
     m_sweeps.cancel();
     co_await m_sweeps.finished();
+    co_await m_windowPicker->selector().stop();
+    co_await m_areaPicker->stop();
     // The pickers' recording bars ask the sound server for its microphones.
     co_await AudioInputDevices::finishAsking();
     co_await m_shelf->stop();
