@@ -2,7 +2,7 @@
 
 #include "CaptureInfrastructure/DragTransfer.h"
 #include "CaptureInfrastructure/StaleFileSweep.h"
-#include "Platform/Async/TaskHandle.h"
+#include "Platform/Async/TaskGroup.h"
 #include "Platform/Async/ThreadPool.h"
 
 #include <QDateTime>
@@ -15,12 +15,15 @@ namespace vimble {
 struct DragRemovalScheduler::State {
     State(ContinuousClock& clock, Executor& executor)
         : clock(clock)
-        , executor(executor) {}
+        , executor(executor)
+        , tasks(executor) {}
 
     ContinuousClock& clock;
     Executor& executor;
     CancellationSource shutdown;
     std::atomic<int> pending = 0;
+    // Used on the executor's thread only.
+    TaskGroup tasks;
 };
 
 namespace {
@@ -50,6 +53,12 @@ int DragRemovalScheduler::pendingCount() const {
     return m_state->pending.load();
 }
 
+QCoro::Task<> DragRemovalScheduler::stop() {
+    const std::shared_ptr<State> state = m_state;
+    state->shutdown.cancel();
+    co_await state->tasks.finished();
+}
+
 namespace {
 
 void scheduleOn(const std::shared_ptr<State>& state, const QString& directory,
@@ -63,18 +72,16 @@ void scheduleOn(const std::shared_ptr<State>& state, const QString& directory,
     }
     ++state->pending;
     state->executor.post([state, directory, lease = std::move(lease), delay] {
-        startTask(
-            [state, directory, lease, delay](CancellationToken) -> QCoro::Task<> {
-                const PendingMark mark(state);
-                try {
-                    co_await state->clock.sleep(delay, state->shutdown.token());
-                } catch (const CancellationError&) {
-                    // Shut down first: the start-up sweep removes the folder.
-                    co_return;
-                }
-                ArtifactTransfer::removeDragFolder(directory);
-            },
-            state->executor);
+        state->tasks.start([state, directory, lease, delay](CancellationToken) -> QCoro::Task<> {
+            const PendingMark mark(state);
+            try {
+                co_await state->clock.sleep(delay, state->shutdown.token());
+            } catch (const CancellationError&) {
+                // Shut down first: the start-up sweep removes the folder.
+                co_return;
+            }
+            ArtifactTransfer::removeDragFolder(directory);
+        });
     });
 }
 
@@ -98,20 +105,17 @@ void DragRemovalScheduler::sweepAtStart(LeasePtr lease) {
     }
     ++m_state->pending;
     m_state->executor.post([state = m_state, lease = std::move(lease)] {
-        startTask(
-            [state, lease](CancellationToken) -> QCoro::Task<> {
-                const PendingMark mark(state);
-                auto sweep = [lease](CancellationToken token) {
-                    sweepStaleFiles(
-                        QUrl::fromLocalFile(QDir::cleanPath(lease->url().toLocalFile())),
-                        QDateTime::currentDateTimeUtc(), token);
-                };
-                try {
-                    co_await runInPool(std::move(sweep), state->shutdown.token(), state->executor);
-                } catch (const CancellationError&) {
-                }
-            },
-            state->executor);
+        state->tasks.start([state, lease](CancellationToken) -> QCoro::Task<> {
+            const PendingMark mark(state);
+            auto sweep = [lease](CancellationToken token) {
+                sweepStaleFiles(QUrl::fromLocalFile(QDir::cleanPath(lease->url().toLocalFile())),
+                                QDateTime::currentDateTimeUtc(), token);
+            };
+            try {
+                co_await runInPool(std::move(sweep), state->shutdown.token(), state->executor);
+            } catch (const CancellationError&) {
+            }
+        });
     });
 }
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 
@@ -39,6 +41,10 @@ public:
 
     // Removals and sweeps scheduled and not yet done.
     [[nodiscard]] int pendingCount() const;
+
+    // Ends every pending removal and sweep as destroying does, and resumes once they have ended:
+    // at the end of a run, while the event loop still turns. Executor thread.
+    [[nodiscard]] QCoro::Task<> stop();
 
     struct State;
 

@@ -30,6 +30,7 @@
 #include "VimbleCore/CaptureSound.h"
 #include "VimbleEditor/AnnotationEditor.h"
 #include "VimbleFiles/SaveLocation.h"
+#include "VimblePlatform/AudioInputDevices.h"
 #include "VimblePlatform/CaptureNotice.h"
 #include "VimblePlatform/MicrophoneAccessProviding.h"
 #include "VimblePlatform/ScreenLookup.h"
@@ -246,16 +247,17 @@ SessionDependencies LiveServices::sessionDependencies() {
     CaptureSoundPlayer* player = m_sound.get();
     const CaptureSound sound(&readEventSoundsSetting, [player] { player->play(); });
     dependencies.playCaptureSound = [sound] { sound.playIfEnabled(); };
-    dependencies.reapStaleDragCopies = [location] {
+    TaskGroup* sweeps = &m_sweeps;
+    dependencies.reapStaleDragCopies = [location, sweeps] {
         const std::shared_ptr<FolderAccess> lease = location->currentAccess();
         if (!lease) {
             return;
         }
-        auto sweep = [lease]() -> QCoro::Task<> {
+        auto sweep = [lease](CancellationToken token) -> QCoro::Task<> {
             auto work = [lease] { sweepStaleFiles(lease->url(), QDateTime::currentDateTimeUtc()); };
-            co_await runInPool(std::move(work));
+            co_await runInPool(std::move(work), token);
         };
-        startTask(std::move(sweep));
+        sweeps->start(std::move(sweep));
     };
     return dependencies;
 }
@@ -266,6 +268,16 @@ AppDependencies LiveServices::dependencies() {
     dependencies.shelf = m_shelf.get();
     dependencies.updateNotifier = [this] { return updateNotifier(); };
     return dependencies;
+}
+
+QCoro::Task<> LiveServices::stop() {
+    m_sweeps.cancel();
+    co_await m_sweeps.finished();
+    co_await m_windowPicker->selector().stop();
+    co_await m_areaPicker->stop();
+    // The pickers' recording bars ask the sound server for its microphones.
+    co_await AudioInputDevices::finishAsking();
+    co_await m_shelf->stop();
 }
 
 UpdateNotifier* LiveServices::updateNotifier() {

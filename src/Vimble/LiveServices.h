@@ -3,6 +3,7 @@
 #include "Vimble/AppDependencies.h"
 #include "Vimble/SessionDependencies.h"
 
+#include "Platform/Async/TaskGroup.h"
 #include "VimbleCapture/ScreenAccess.h"
 #include "VimbleRecording/RecordingControlsPanel.h"
 #include "VimbleShelf/CaptureShelf.h"
@@ -84,6 +85,10 @@ public:
     // Made on first use; none when the build has no download location.
     [[nodiscard]] UpdateNotifier* updateNotifier();
 
+    // Ends the tasks the services started, in the reverse order of their making, while the event
+    // loop still turns; the session's own end with its shutdown, before this.
+    [[nodiscard]] QCoro::Task<> stop();
+
 private:
     class HotKeys;
     class ShortcutWatch;
@@ -118,6 +123,8 @@ private:
     std::unique_ptr<ShortcutWatch> m_shortcutWatch;
     std::unique_ptr<UpdateNotifier> m_updateNotifier;
     bool m_updateNotifierMade = false;
+    // The session's sweeps of old drag copies.
+    TaskGroup m_sweeps;
 };
 
 } // namespace vimble

@@ -7,6 +7,7 @@
 #include "Platform/HotKeys/HotKeyDispatching.h"
 #include "Platform/Media/LoadedMediaEngine.h"
 #include "VimbleFiles/SaveLocation.h"
+#include "VimblePlatform/AudioInputDevices.h"
 #include "VimblePlatform/CaptureNotice.h"
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
@@ -44,6 +45,10 @@ SnapshotServices::SnapshotServices(UserDefaults& defaults) {
 }
 
 SnapshotServices::~SnapshotServices() = default;
+
+QCoro::Task<> SnapshotServices::stop() {
+    co_await AudioInputDevices::finishAsking();
+}
 
 AppDependencies SnapshotServices::dependencies() {
     return AppDependencies::over(*m_preferences, *m_shortcuts, *m_coordinator, *m_shortcutWatch,

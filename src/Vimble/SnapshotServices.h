@@ -2,6 +2,8 @@
 
 #include "Vimble/AppDependencies.h"
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 namespace vimble {
@@ -31,6 +33,10 @@ public:
 
     // References into the members below; no shelf, no update offers.
     [[nodiscard]] AppDependencies dependencies();
+
+    // Ends what the run's screens started while the event loop still turns: the microphone lists
+    // of the recording screens ask the sound server.
+    [[nodiscard]] QCoro::Task<> stop();
 
 private:
     class UnwatchedDesktop;

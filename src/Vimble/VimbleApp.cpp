@@ -58,6 +58,15 @@ VimbleApp::~VimbleApp() {
     m_colorScheme.reset();
 }
 
+QCoro::Task<> VimbleApp::stop() {
+    if (m_live) {
+        co_await m_live->stop();
+    }
+    if (m_snapshotServices) {
+        co_await m_snapshotServices->stop();
+    }
+}
+
 void VimbleApp::launch() {
     if (m_options.preview) {
         runSnapshotMode();

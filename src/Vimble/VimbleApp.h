@@ -9,6 +9,8 @@
 #include <QIcon>
 #include <QObject>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +45,9 @@ public:
     void launch();
     // Brings the panel forward: beside the tray icon, or under the pointer when there is no tray.
     void activate();
+    // After the event loop's end, before the app goes: ends the tasks its own services started
+    // (injected services are their owner's to stop).
+    [[nodiscard]] QCoro::Task<> stop();
 
     [[nodiscard]] AppModel& model() const { return *m_model; }
     [[nodiscard]] TrayHost* tray() const { return m_tray.get(); }

@@ -159,9 +159,10 @@ int main(int argc, char** argv) {
     });
 
     const int status = QApplication::exec();
-    // Nothing the run started stays suspended at exit: the cancelled wait ends on the event loop.
+    // Nothing the run started stays suspended at exit: the cancelled waits end on the event loop.
     settled.cancel();
     waitBlocking(settled.finished());
+    waitBlocking(app.stop());
     QuitRequest::setHandler({});
     return std::max(status, PreviewExporter::exitStatus());
 }

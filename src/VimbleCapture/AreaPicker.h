@@ -63,6 +63,8 @@ public:
                     CancellationToken token = {}) override;
     void cancel() override;
     void dismiss() override;
+    // Resumes once the camera cursor's background rendering has ended: for the end of a run.
+    [[nodiscard]] QCoro::Task<> stop() const { return m_cameraCursor.finished(); }
 
     [[nodiscard]] bool isOpen() const { return m_completion.has_value(); }
     [[nodiscard]] const QList<CaptureWindow>& windows() const { return m_windows; }

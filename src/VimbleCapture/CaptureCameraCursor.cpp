@@ -109,7 +109,7 @@ void CaptureCameraCursor::prepare() {
         };
         co_await runInPool(std::move(work));
     };
-    (void)startTask(std::move(body));
+    m_rendering = startTask(std::move(body));
 }
 
 bool CaptureCameraCursor::isRendered() const {

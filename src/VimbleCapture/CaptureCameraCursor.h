@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Platform/Async/TaskHandle.h"
+
 #include <QCursor>
 #include <QImage>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -35,6 +39,9 @@ public:
     [[nodiscard]] QCursor cursor();
     // Whether the background rendering has ended (with an image or without).
     [[nodiscard]] bool isRendered() const;
+    // Resumes once the background rendering has ended (at once when none was started): for the
+    // end of a run, so that its task is not left waiting for the event loop. Main thread.
+    [[nodiscard]] QCoro::Task<> finished() const { return m_rendering.finished(); }
 
     // The cursor image: (2 side) by (2 side) pixels at a pixel ratio of 2; null on failure.
     [[nodiscard]] static QImage render(int side);
@@ -46,6 +53,7 @@ private:
     struct State;
     std::shared_ptr<State> m_state;
     std::optional<QCursor> m_cursor;
+    TaskHandle<> m_rendering;
 };
 
 } // namespace vimble

@@ -1,6 +1,6 @@
 #include "VimblePlatform/AudioInputDevices.h"
 
-#include "Platform/Async/TaskHandle.h"
+#include "Platform/Async/TaskGroup.h"
 #include "Platform/Async/ThreadPool.h"
 #include "Platform/Pulse/PulseAudioSources.h"
 
@@ -25,6 +25,7 @@ struct SoundServer {
     QList<AudioInputDevice> known;
     bool asking = false;
     bool askedAgain = false;
+    TaskGroup questions;
 };
 
 SoundServer& soundServer() {
@@ -34,7 +35,7 @@ SoundServer& soundServer() {
 
 void startAsking() {
     soundServer().asking = true;
-    startTask([]() -> QCoro::Task<> {
+    soundServer().questions.start([]() -> QCoro::Task<> {
         const QList<AudioInputDevice> answer = co_await runInPool(&fromSoundServer);
         SoundServer& asked = soundServer();
         asked.asking = false;
@@ -72,6 +73,10 @@ QList<AudioInputDevice> devices() {
 
 void setSource(Source newSource) {
     source() = newSource ? std::move(newSource) : Source(askSoundServer);
+}
+
+QCoro::Task<> finishAsking() {
+    co_await soundServer().questions.finished();
 }
 
 AudioInputDeviceChanges& changes() {

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
 namespace vimble {
@@ -40,6 +42,10 @@ using Source = std::function<QList<AudioInputDevice>()>;
 void setSource(Source source);
 
 [[nodiscard]] AudioInputDeviceChanges& changes();
+
+// Resumes once no question to the sound server is under way: for the end of a run, so that none
+// is left waiting for an event loop that runs no more.
+[[nodiscard]] QCoro::Task<> finishAsking();
 
 } // namespace AudioInputDevices
 } // namespace vimble

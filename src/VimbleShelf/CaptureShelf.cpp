@@ -36,11 +36,24 @@ CaptureShelf::CaptureShelf(EditHandler onEdit, ShelfServices services, QObject* 
     , m_screenUnderMouse(services.screenUnderMouse ? std::move(services.screenUnderMouse)
                                                    : [] { return screenUnderMouse(); })
     , m_dragRemovals(std::make_shared<DragRemovalScheduler>(*m_clock, *m_executor))
-    , m_queue(visibleLimit, limit, services.lifetime) {}
+    , m_queue(visibleLimit, limit, services.lifetime)
+    , m_tasks(*m_executor) {}
 
 CaptureShelf::~CaptureShelf() {
     m_ticker.cancel();
     m_panel.reset();
+}
+
+QCoro::Task<> CaptureShelf::stop() {
+    m_stopped = true;
+    m_ticker.cancel();
+    m_tasks.cancel();
+    const TaskHandle<> ticker = m_ticker;
+    co_await ticker.finished();
+    co_await m_tasks.finished();
+    // The drag copies not yet removed are left to the start-up sweep.
+    const std::shared_ptr<DragRemovalScheduler> removals = m_dragRemovals;
+    co_await removals->stop();
 }
 
 void CaptureShelf::addPending(const CaptureArtifact& reserved, const QImage& thumbnail,
@@ -54,14 +67,15 @@ void CaptureShelf::addPending(const CaptureArtifact& reserved, const QImage& thu
     }
     insert(ShelfItem{reserved, std::move(picture), std::move(access), std::move(store), write},
            show);
-    auto follow = [guard = QPointer<CaptureShelf>(this), write, id]() -> QCoro::Task<> {
+    auto follow = [guard = QPointer<CaptureShelf>(this), write,
+                   id](CancellationToken token) -> QCoro::Task<> {
         std::optional<CaptureArtifact> written;
         try {
-            written = artifactIfWritten(co_await write.result());
+            written = artifactIfWritten(co_await write.result(token));
         } catch (...) {
             // A failed write: the publication reports it, the card just goes.
         }
-        if (!guard || guard->find(id) == nullptr) {
+        if (token.isCancelled() || !guard || guard->find(id) == nullptr) {
             co_return;
         }
         if (!written) {
@@ -75,7 +89,7 @@ void CaptureShelf::addPending(const CaptureArtifact& reserved, const QImage& thu
             emit guard->itemsChanged();
         }
     };
-    startTask(std::move(follow), *m_executor);
+    m_tasks.start(std::move(follow));
 }
 
 QCoro::Task<> CaptureShelf::addSaved(CaptureArtifact artifact,
@@ -185,14 +199,14 @@ void CaptureShelf::fileAction(const ArtifactID& id, ShelfFileAction kind) {
     }
     m_waiting.push_back(waiting);
     auto run = [guard = QPointer<CaptureShelf>(this), write = *item->writing,
-                waiting]() -> QCoro::Task<> {
+                waiting](CancellationToken token) -> QCoro::Task<> {
         std::optional<CaptureArtifact> written;
         try {
-            written = artifactIfWritten(co_await write.result());
+            written = artifactIfWritten(co_await write.result(token));
         } catch (...) {
             // The pending add takes the card off; the waiting action is dropped.
         }
-        if (!guard) {
+        if (token.isCancelled() || !guard) {
             co_return;
         }
         std::erase(guard->m_waiting, waiting);
@@ -205,7 +219,7 @@ void CaptureShelf::fileAction(const ArtifactID& id, ShelfFileAction kind) {
         copy.writing.reset();
         guard->perform(waiting.kind, copy);
     };
-    startTask(std::move(run), *m_executor);
+    m_tasks.start(std::move(run));
 }
 
 void CaptureShelf::perform(ShelfFileAction kind, const ShelfItem& item) {
@@ -240,7 +254,7 @@ void CaptureShelf::requestEdit(const ShelfItem& item) {
                 co_await guard->refreshItem(edited, access, store);
             }
         };
-        startTask(std::move(refresh), guard->executor());
+        guard->m_tasks.start(std::move(refresh));
     };
     m_onEdit(ShelfEditRequest{item.artifact, item.access, item.store, std::move(finished)});
 }
@@ -331,7 +345,7 @@ void CaptureShelf::dragFailed(const ArtifactID& id) {
 }
 
 void CaptureShelf::startTicker() {
-    if (!m_ticker.isFinished()) {
+    if (m_stopped || !m_ticker.isFinished()) {
         return;
     }
     auto run = [guard = QPointer<CaptureShelf>(this),

@@ -4,6 +4,7 @@
 #include "Platform/Async/ContinuousClock.h"
 #include "Platform/Async/Executor.h"
 #include "Platform/Async/ObservableValue.h"
+#include "Platform/Async/TaskGroup.h"
 #include "Platform/Async/TaskHandle.h"
 #include "VimbleCore/ShelfQueue.h"
 #include "VimbleShelf/ShelfItem.h"
@@ -66,7 +67,13 @@ public:
 
     explicit CaptureShelf(EditHandler onEdit, ShelfServices services = {},
                           QObject* parent = nullptr);
+    // Cancels the shelf's tasks; stop() first lets them end while the executor still runs.
     ~CaptureShelf() override;
+
+    // Ends every task the shelf started (the ticker, the cards' waits on their writes, a refresh
+    // after an edit, the drag copies' removals) and starts none after; the cards stay as they
+    // are.
+    QCoro::Task<> stop();
 
     // A capture whose file `write` is still writing, shown with the captured picture at once.
     void addPending(const CaptureArtifact& reserved, const QImage& thumbnail,
@@ -166,6 +173,8 @@ private:
     std::unique_ptr<ShelfPresenting> m_panel;
     ShelfQueue<ArtifactID> m_queue;
     TaskHandle<> m_ticker;
+    TaskGroup m_tasks;
+    bool m_stopped = false;
     QPointer<QScreen> m_screen;
     std::vector<WaitingAction> m_waiting;
 };

@@ -1,6 +1,7 @@
 #include "CaptureInfrastructure/DragTransfer.h"
 #include "CaptureInfrastructure/StaleFileSweep.h"
 #include "Platform/Async/FakeContinuousClock.h"
+#include "Platform/Async/TaskHandle.h"
 
 #include "ImageFixtures.h"
 #include "StoreFixtures.h"
@@ -203,6 +204,26 @@ TEST(DragTransferTest, ShutdownEndsPendingRemovalsAndLeavesTheFolderToTheSweep) 
     const fs::path lateFolder = fs::path(late->url().toLocalFile().toStdString()).parent_path();
     late.reset();
     EXPECT_TRUE(fs::exists(lateFolder));
+}
+
+// At the end of a run the event loop turns no more: the removals' sleeps end before it stops.
+TEST(DragTransferTest, StoppingEndsPendingRemovalsWhileTheLoopTurnsAndLeavesTheFolderToTheSweep) {
+    const Capture capture = makeCapture();
+    Removals removals;
+    auto file = dragged(capture, *removals.scheduler);
+    ASSERT_NE(file, nullptr);
+    const fs::path folder = fs::path(file->url().toLocalFile().toStdString()).parent_path();
+    file.reset();
+    removals.executor.runUntilIdle();
+    ASSERT_EQ(removals.clock.sleeperCount(), 1u);
+
+    auto stop = [&removals]() -> QCoro::Task<> { co_await removals.scheduler->stop(); };
+    const TaskHandle<> stopping = startTask(std::move(stop), removals.executor);
+    removals.executor.runUntilIdle();
+    EXPECT_TRUE(stopping.isFinished());
+    EXPECT_EQ(removals.scheduler->pendingCount(), 0);
+    EXPECT_EQ(removals.clock.sleeperCount(), 0u);
+    EXPECT_TRUE(fs::exists(folder));
 }
 
 // A drag folder that a crash left behind two days ago.

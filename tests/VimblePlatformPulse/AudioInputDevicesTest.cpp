@@ -2,6 +2,8 @@
 // that takes the connection and never answers.
 
 #include "VimblePlatform/AudioInputDevices.h"
+
+#include "Platform/Async/BlockingWait.h"
 #include "support/EventLoopWait.h"
 #include "support/SilentServer.h"
 
@@ -74,7 +76,7 @@ TEST(AudioInputDevicesTest, AsksTheServerOffTheLoopAndAnnouncesWhatChanged) {
     EXPECT_TRUE(AudioInputDevices::devices().isEmpty());
     // Questions still out (one asked again after the stalled one) end before the test does, so no
     // task is left suspended at exit.
-    waitUntil([] { return false; }, 5000);
+    waitBlocking(AudioInputDevices::finishAsking());
     qputenv("PULSE_SERVER", server);
 }
 

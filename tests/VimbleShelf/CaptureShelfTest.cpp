@@ -150,6 +150,39 @@ TEST(CaptureShelfTest, ClosingAPendingCardLeavesItsWriteAndWaitingActionsWithNot
     EXPECT_TRUE(rig.shelf->items().empty());
 }
 
+// At teardown the event loop runs no more: a task still suspended then is never freed.
+TEST(CaptureShelfTest, StoppingEndsTheTickerAndTheWaitsOnWritesButKeepsTheCards) {
+    ShelfRig rig;
+    rig.addSaved(ShelfRig::image(nameOf(1)));
+    const CaptureArtifact reserved = ShelfRig::image(QStringLiteral("Screenshot 2.png"));
+    auto write = rig.startWrite();
+    rig.shelf->addPending(reserved, QImage(4, 4, QImage::Format_RGB32), write.handle, nullptr,
+                          nullptr);
+    rig.shelf->open(reserved.id());
+    rig.executor.runUntilIdle();
+    ASSERT_TRUE(rig.shelf->isTicking());
+
+    auto stop = [&rig]() -> QCoro::Task<> { co_await rig.shelf->stop(); };
+    const TaskHandle<> stopping = startTask(std::move(stop), rig.executor);
+    rig.executor.runUntilIdle();
+    EXPECT_TRUE(stopping.isFinished());
+    EXPECT_FALSE(rig.shelf->isTicking());
+    EXPECT_EQ(rig.clock.sleeperCount(), 0u);
+
+    // The write ending now finds nobody waiting for it; a new card starts no ticker.
+    write.outcome.deliver(
+        ShelfRig::image(QStringLiteral("Screenshot 2 (2).png"), 0, reserved.id()));
+    rig.addSaved(ShelfRig::image(nameOf(3)));
+    rig.executor.runUntilIdle();
+    EXPECT_TRUE(rig.files->calls.empty());
+    ASSERT_EQ(rig.shelf->items().size(), 3u);
+    EXPECT_EQ(rig.shelf->items()[1].artifact, reserved);
+    EXPECT_FALSE(rig.shelf->isTicking());
+
+    rig.shelf.reset();
+    EXPECT_EQ(rig.executor.pendingCount(), 0u);
+}
+
 TEST(CaptureShelfTest, ReAddingAnIdKeepsItsPlaceAndLife) {
     ShelfRig rig;
     const CaptureArtifact first = ShelfRig::image(nameOf(1));

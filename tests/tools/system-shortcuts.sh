@@ -51,8 +51,9 @@ xdotool windowactivate --sync "$other_id"
 
 "$tool" system-shortcuts watch --timeout 600 >"$out/watch.txt" &
 watcher=$!
-# No line marks the watcher ready; one that starts late sees the settings in front and polls too.
-sleep 2
+# Its first line, the window in front, marks it started (a slow start would see the settings in
+# front already).
+wait_for_line "$out/watch.txt" '^[0-9]+ front ' || true
 xdotool windowactivate --sync "$settings_id"
 for _ in $(seq 1 600); do
     (($(read_times "$out/watch.txt" | wc -l) >= 3)) && break

@@ -102,6 +102,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     announceWhenShown(live.windowPicker().selector(), err);
 
     waitBlocking(runAction(live.coordinator(), live.shelf(), *action, stopAfter));
+    waitBlocking(live.stop());
 
     int published = 0;
     for (const ShelfItem& item : live.shelf().items()) {

@@ -5,6 +5,7 @@
 #include "FileTypes.h"
 
 #include "CaptureInfrastructure/CaptureFileStore.h"
+#include "Platform/Async/BlockingWait.h"
 #include "Platform/Async/TaskHandle.h"
 #include "Platform/Media/MovieThumbnail.h"
 #include "VimbleFiles/FolderAccess.h"
@@ -82,6 +83,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     };
     const TaskHandle<> adding = startTask(std::move(addAll));
     QApplication::exec();
+    adding.cancel();
+    waitBlocking(adding.finished());
+    waitBlocking(shelf.stop());
     return 0;
 }
 

@@ -103,6 +103,9 @@ int watch(const QStringList& args, QTextStream& out, QTextStream& err) {
     PrintingEvents events(desktop, print);
     SystemShortcutWatcher watcher(events, clock,
                                   QString::fromLatin1(KeyboardSettings::settingsAppID));
+    // The window in front as the watcher starts: a driver waits for this line before it changes
+    // the front.
+    print(QStringLiteral("front ") + events.frontAppID().value_or(QStringLiteral("-")));
     watcher.start([&] { print(QStringLiteral("read")); });
     if (timeoutS) {
         QTimer::singleShot(static_cast<int>(*timeoutS * 1000), QCoreApplication::instance(),

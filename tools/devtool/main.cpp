@@ -2,6 +2,9 @@
 
 #include "DevCommand.h"
 
+#include "Platform/Async/BlockingWait.h"
+#include "VimblePlatform/AudioInputDevices.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -75,6 +78,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int status = found->second.run(args, out, err);
+    // A microphone list the command showed asked the sound server; the question ends on the event
+    // loop, so it ends here rather than stay suspended at exit.
+    vimble::waitBlocking(vimble::AudioInputDevices::finishAsking());
     out.flush();
     err.flush();
     return status;
