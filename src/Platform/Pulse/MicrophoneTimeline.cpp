@@ -23,8 +23,8 @@ MicrophoneTimeline::MicrophoneTimeline(ContinuousInstant origin, int sampleRate)
     : m_origin(origin)
     , m_sampleRate(sampleRate) {}
 
-std::int64_t MicrophoneTimeline::place(ContinuousInstant readAt,
-                                       std::chrono::microseconds latency, std::int64_t frames) {
+std::int64_t MicrophoneTimeline::place(ContinuousInstant readAt, std::chrono::microseconds latency,
+                                       std::int64_t frames) {
     const auto heardEnd = readAt - latency;
     const std::int64_t endSample =
         std::chrono::duration_cast<std::chrono::microseconds>(heardEnd - m_origin).count() *
@@ -39,7 +39,8 @@ std::int64_t MicrophoneTimeline::place(ContinuousInstant readAt,
     m_meanError += (error - m_meanError) * kMeanWeight;
     std::int64_t step = 0;
     if (std::abs(m_meanError) > kToleranceMs * m_sampleRate / 1000) {
-        step = std::clamp<std::int64_t>(std::llround(m_meanError), -kMaxStepSamples, kMaxStepSamples);
+        step =
+            std::clamp<std::int64_t>(std::llround(m_meanError), -kMaxStepSamples, kMaxStepSamples);
         m_meanError -= double(step);
     }
     const std::int64_t first = m_next + step;

@@ -27,8 +27,8 @@ struct SourceCase {
 };
 
 struct Placement {
-    std::int64_t worstErrorSamples = 0; // a fragment's place against where it was heard
-    std::int64_t worstSeamSamples = 0;  // a fragment's place against its predecessor's end
+    std::int64_t worstErrorSamples = 0;         // a fragment's place against where it was heard
+    std::int64_t worstSeamSamples = 0;          // a fragment's place against its predecessor's end
     std::int64_t worstErrorSettlingSamples = 0; // the same over the 2 s after lost sound
 };
 
@@ -69,8 +69,8 @@ Placement placeSource(const SourceCase& source, int seconds, std::int64_t lostAt
             placement.worstErrorSamples =
                 std::max(placement.worstErrorSamples, std::int64_t(std::llabs(placed - truth)));
             if (k != lostAt) {
-                placement.worstSeamSamples =
-                    std::max(placement.worstSeamSamples, std::int64_t(std::llabs(placed - previousEnd)));
+                placement.worstSeamSamples = std::max(
+                    placement.worstSeamSamples, std::int64_t(std::llabs(placed - previousEnd)));
             }
         }
         previousEnd = placed + kFragment;
