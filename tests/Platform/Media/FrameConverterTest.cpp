@@ -67,8 +67,8 @@ TEST_P(FrameConverterTest, SameSizeMatchesTheScaler) {
     sws_freeContext(scaler);
 
     const AVFrame& got = *frame->frame;
-    const int sizes[3][2] = {{width, height}, {chromaWidth, chromaHeight},
-                             {chromaWidth, chromaHeight}};
+    const int sizes[3][2] = {
+        {width, height}, {chromaWidth, chromaHeight}, {chromaWidth, chromaHeight}};
     for (int plane = 0; plane < 3; ++plane) {
         int worst = 0;
         for (int y = 0; y < sizes[plane][1]; ++y) {
