@@ -3,11 +3,10 @@
 window white at the instants the sound server plays that tone, as it reports them.
 
 A player that times its picture by the system clock and its sound by the sound device (as media
-players do) lets the two drift apart as far as its own sync tolerance: a device running a fraction
-of a per mille fast or slow (the null sink does) is enough to move the beep tens of milliseconds
-against the flash over a few minutes. Here the sound's play-out position is the only clock: each
-state change of the window is scheduled at the monotonic instant the server says the matching
-sample will be heard.
+players do) lets the two stray apart as far as its own sync tolerance (tens of milliseconds for
+ffplay) when the device's rate differs from the clock's, as the test server's null sink's does a
+little. Here the sound's play-out position is the only clock: each state change of the window is
+scheduled at the monotonic instant the server says the matching sample will be heard.
 
     flash-beep.py X Y W H PERIOD
 """
