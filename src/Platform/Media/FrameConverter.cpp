@@ -1,5 +1,6 @@
 #include "Platform/Media/FrameConverter.h"
 
+#include "Platform/Media/BgrxToI420.h"
 #include "Platform/Media/YuvFrame.h"
 
 extern "C" {
@@ -18,6 +19,12 @@ constexpr int kAlign = 32;
 FrameConverter::FrameConverter(QSize source, QSize output, int threads)
     : m_source(source)
     , m_output(output) {
+    const int bytes =
+        av_image_get_buffer_size(AV_PIX_FMT_YUV420P, output.width(), output.height(), kAlign);
+    m_pool = bytes > 0 ? av_buffer_pool_init(std::size_t(bytes), nullptr) : nullptr;
+    if (source == output) {
+        return;
+    }
     m_context = sws_alloc_context();
     if (m_context == nullptr) {
         return;
@@ -28,12 +35,9 @@ FrameConverter::FrameConverter(QSize source, QSize output, int threads)
     av_opt_set_int(m_context, "dstw", output.width(), 0);
     av_opt_set_int(m_context, "dsth", output.height(), 0);
     av_opt_set_int(m_context, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(m_context, "sws_flags", source == output ? SWS_POINT : SWS_BILINEAR, 0);
+    av_opt_set_int(m_context, "sws_flags", SWS_BILINEAR, 0);
     av_opt_set_int(m_context, "threads", threads, 0);
-    const int bytes =
-        av_image_get_buffer_size(AV_PIX_FMT_YUV420P, output.width(), output.height(), kAlign);
-    m_pool = bytes > 0 ? av_buffer_pool_init(std::size_t(bytes), nullptr) : nullptr;
-    if (m_pool == nullptr || sws_init_context(m_context, nullptr, nullptr) < 0) {
+    if (sws_init_context(m_context, nullptr, nullptr) < 0) {
         sws_freeContext(m_context);
         m_context = nullptr;
     }
@@ -45,37 +49,48 @@ FrameConverter::~FrameConverter() {
     av_buffer_pool_uninit(&m_pool);
 }
 
+bool FrameConverter::isValid() const {
+    return m_pool != nullptr && (m_source == m_output || m_context != nullptr);
+}
+
 SharedYuvFrame FrameConverter::convert(const std::uint8_t* bgrx, int strideBytes) {
-    if (m_context == nullptr) {
+    if (!isValid()) {
         return nullptr;
     }
-    AVFrame* source = av_frame_alloc();
     AVFrame* output = av_frame_alloc();
-    if (source == nullptr || output == nullptr) {
-        av_frame_free(&source);
-        av_frame_free(&output);
+    if (output == nullptr) {
         return nullptr;
     }
-    // The grab's memory is read in place, not copied.
-    source->format = AV_PIX_FMT_BGR0;
-    source->width = m_source.width();
-    source->height = m_source.height();
-    source->data[0] = const_cast<std::uint8_t*>(bgrx);
-    source->linesize[0] = strideBytes;
-    // A reference that frees nothing: without one the scaler would copy the whole picture.
-    source->buf[0] = av_buffer_create(
-        source->data[0], static_cast<std::size_t>(strideBytes) * m_source.height(),
-        [](void*, std::uint8_t*) {}, nullptr, 0);
     output->format = AV_PIX_FMT_YUV420P;
     output->width = m_output.width();
     output->height = m_output.height();
     output->buf[0] = av_buffer_pool_get(m_pool);
-    const bool converted = source->buf[0] != nullptr && output->buf[0] != nullptr &&
-                           av_image_fill_arrays(output->data, output->linesize,
-                                                output->buf[0]->data, AV_PIX_FMT_YUV420P,
-                                                m_output.width(), m_output.height(), kAlign) >= 0 &&
-                           sws_scale_frame(m_context, output, source) >= 0;
-    av_frame_free(&source);
+    bool converted =
+        output->buf[0] != nullptr &&
+        av_image_fill_arrays(output->data, output->linesize, output->buf[0]->data,
+                             AV_PIX_FMT_YUV420P, m_output.width(), m_output.height(), kAlign) >= 0;
+    if (converted && m_source == m_output) {
+        bgrxToI420(bgrx, strideBytes, m_source.width(), m_source.height(), output->data,
+                   output->linesize);
+    } else if (converted) {
+        AVFrame* source = av_frame_alloc();
+        converted = source != nullptr;
+        if (converted) {
+            // The grab's memory is read in place, not copied.
+            source->format = AV_PIX_FMT_BGR0;
+            source->width = m_source.width();
+            source->height = m_source.height();
+            source->data[0] = const_cast<std::uint8_t*>(bgrx);
+            source->linesize[0] = strideBytes;
+            // A reference that frees nothing: without one the scaler would copy the picture.
+            source->buf[0] = av_buffer_create(
+                source->data[0], static_cast<std::size_t>(strideBytes) * m_source.height(),
+                [](void*, std::uint8_t*) {}, nullptr, 0);
+            converted =
+                source->buf[0] != nullptr && sws_scale_frame(m_context, output, source) >= 0;
+        }
+        av_frame_free(&source);
+    }
     if (!converted) {
         av_frame_free(&output);
         return nullptr;

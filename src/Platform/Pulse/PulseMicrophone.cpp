@@ -3,7 +3,7 @@
 #include "Platform/Pulse/PulseLibrary.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
 
 namespace vimble {
@@ -29,10 +29,6 @@ void readSource(pa_context*, const pa_source_info* info, int endOfList, void* da
     }
 }
 
-// Fragments of this length or less apart from where they belong count as continuous: clock
-// jitter must not cut clicks into the sound.
-constexpr std::int64_t kJitterSamples = PulseMicrophone::sampleRate / 50;
-
 } // namespace
 
 Result<std::unique_ptr<PulseMicrophone>, PulseError>
@@ -43,7 +39,7 @@ PulseMicrophone::open(const QString& sourceId, ContinuousInstant origin, Reports
     }
     std::unique_ptr<PulseMicrophone> microphone(new PulseMicrophone);
     microphone->m_connection = std::move(*connection);
-    microphone->m_origin = origin;
+    microphone->m_timeline = std::make_unique<MicrophoneTimeline>(origin, sampleRate);
     microphone->m_reports = std::move(reports);
     PulseConnection& c = *microphone->m_connection;
 
@@ -148,24 +144,17 @@ void PulseMicrophone::readable(pa_stream* stream, std::size_t, void* self) {
         std::memcpy(samples.data(), data, count * sizeof(float));
         pulse().pa_stream_drop(stream);
 
-        // The fragment's last sample was heard `latency` ago.
+        // The fragment's last sample was heard `latency` ago; a monitor's latency is negative
+        // (a sink's sound is read before it is played).
         pa_usec_t latency = 0;
         int negative = 0;
-        if (pulse().pa_stream_get_latency(stream, &latency, &negative) < 0 || negative != 0) {
+        if (pulse().pa_stream_get_latency(stream, &latency, &negative) < 0) {
             latency = 0;
         }
+        const auto signedLatency = std::chrono::microseconds(negative != 0 ? -std::int64_t(latency)
+                                                                           : std::int64_t(latency));
         const std::int64_t frames = std::int64_t(count) / microphone->m_channels;
-        const auto heardEnd = now - std::chrono::microseconds(latency);
-        const std::int64_t endSample =
-            std::chrono::duration_cast<std::chrono::microseconds>(heardEnd - microphone->m_origin)
-                .count() *
-            sampleRate / 1'000'000;
-        std::int64_t first = endSample - frames;
-        if (microphone->m_nextSample >= 0 &&
-            std::llabs(first - microphone->m_nextSample) <= kJitterSamples) {
-            first = microphone->m_nextSample;
-        }
-        microphone->m_nextSample = first + frames;
+        const std::int64_t first = microphone->m_timeline->place(now, signedLatency, frames);
         if (microphone->m_reports.samples) {
             microphone->m_reports.samples(std::move(samples), first);
         }

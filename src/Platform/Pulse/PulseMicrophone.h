@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Async/ContinuousClock.h"
+#include "Platform/Pulse/MicrophoneTimeline.h"
 #include "Platform/Pulse/PulseConnection.h"
 #include "Platform/Pulse/PulseSourceWatcher.h"
 
@@ -15,9 +16,10 @@
 namespace vimble {
 
 // Captures one microphone at 48 kHz (one or two channels, as the source has) in ~20 ms
-// fragments. Samples are placed on a timeline of the continuous clock: sample n was heard at
-// origin + n / 48000 s. Sound that comes late or not at all leaves a gap for the receiver to
-// fill with silence. A removed source or lost server is announced once; capture then ends.
+// fragments. Samples are placed on a timeline of the continuous clock (MicrophoneTimeline):
+// sample n was heard at origin + n / 48000 s. Sound that comes late or not at all leaves a gap
+// for the receiver to fill with silence. A removed source or lost server is announced once; capture
+// then ends.
 class PulseMicrophone {
 public:
     static constexpr int sampleRate = 48000;
@@ -47,8 +49,7 @@ private:
     pa_stream* m_stream = nullptr;
     QString m_sourceName;
     int m_channels = 1;
-    ContinuousInstant m_origin;
-    std::int64_t m_nextSample = -1;
+    std::unique_ptr<MicrophoneTimeline> m_timeline;
     Reports m_reports;
     std::atomic<bool> m_announced{false};
 };
