@@ -34,6 +34,9 @@ endif()
 # opt out with the SKIP_UNITY_BUILD_INCLUSION source property.
 option(VIMBLE_UNITY_TESTS "Compile the test programs' files in batches (unity builds)" OFF)
 set(VIMBLE_UNITY_BATCH_SIZE 8 CACHE STRING "Files per unit in the unity builds of the tests")
+# The modules' files likewise, with the same rules for names at file scope.
+option(VIMBLE_UNITY_MODULES "Compile the modules' files in batches (unity builds)" OFF)
+set(VIMBLE_UNITY_MODULE_BATCH_SIZE 8 CACHE STRING "Files per unit in the unity builds of the modules")
 
 # The test programs' own files may be optimised less than the modules they test (the modules keep
 # the build type's flags): optimising a test's code buys nothing and costs half its compile time.

@@ -29,6 +29,12 @@ function(vimble_add_module name)
     target_compile_definitions(${name} PUBLIC VIMBLE_APP_ID="${VIMBLE_APP_ID}")
     vimble_pch_level(level ${ARG_LINK} ${ARG_PRIVATE})
     vimble_use_pch(${name} ${level})
+    if(VIMBLE_UNITY_MODULES)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${VIMBLE_UNITY_MODULE_BATCH_SIZE})
+        # As for the tests' batches: a coroutine frame over a local type is reported otherwise.
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
 endfunction()
 
 # vimble_add_tests(NAME [DIR dir] [APP core|gui|widgets] [E2E] [SCREEN WxH] [PULSE] [LINK deps...])

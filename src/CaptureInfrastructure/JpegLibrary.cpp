@@ -9,7 +9,7 @@ namespace {
 // The library of the ABI the headers describe.
 static_assert(JPEG_LIB_VERSION == 62);
 
-Result<JpegLibrary, QString> open() {
+Result<JpegLibrary, QString> openJpeg() {
     const auto library = RuntimeLibrary::open(QStringLiteral("libjpeg.so.62"));
     if (!library) {
         return failure(library.error());
@@ -24,7 +24,7 @@ Result<JpegLibrary, QString> open() {
 } // namespace
 
 const JpegLibrary* JpegLibrary::load() {
-    return openedOnce<JpegLibrary>(&open, [](const QString& reason) {
+    return openedOnce<JpegLibrary>(&openJpeg, [](const QString& reason) {
         qCWarning(lcCaptureFiles).noquote() << "No JPEG library:" << reason;
     });
 }

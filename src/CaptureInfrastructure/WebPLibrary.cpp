@@ -9,7 +9,7 @@ namespace {
 // The library whose major ABI the headers describe.
 static_assert(WEBP_ENCODER_ABI_VERSION >> 8 == 2 && WEBP_DECODER_ABI_VERSION >> 8 == 2);
 
-Result<WebPLibrary, QString> open() {
+Result<WebPLibrary, QString> openWebP() {
     const auto library = RuntimeLibrary::open(QStringLiteral("libwebp.so.7"));
     if (!library) {
         return failure(library.error());
@@ -24,7 +24,7 @@ Result<WebPLibrary, QString> open() {
 } // namespace
 
 const WebPLibrary* WebPLibrary::load() {
-    return openedOnce<WebPLibrary>(&open, [](const QString& reason) {
+    return openedOnce<WebPLibrary>(&openWebP, [](const QString& reason) {
         qCWarning(lcCaptureFiles).noquote() << "No WebP library:" << reason;
     });
 }

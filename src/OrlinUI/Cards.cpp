@@ -11,12 +11,12 @@
 namespace vimble {
 namespace {
 
-constexpr int padding = 12;
-constexpr qreal cornerRadius = 16;
+constexpr int cardsPadding = 12;
+constexpr qreal cardsCornerRadius = 16;
 
 QPainterPath surface(const QRectF& rect) {
     QPainterPath path;
-    path.addRoundedRect(rect, cornerRadius, cornerRadius);
+    path.addRoundedRect(rect, cardsCornerRadius, cardsCornerRadius);
     return path;
 }
 
@@ -25,7 +25,7 @@ QPainterPath surface(const QRectF& rect) {
 KitCard::KitCard(int spacing, QWidget* parent)
     : QWidget(parent)
     , m_column(new QVBoxLayout(this)) {
-    m_column->setContentsMargins(padding, padding, padding, padding);
+    m_column->setContentsMargins(cardsPadding, cardsPadding, cardsPadding, cardsPadding);
     m_column->setSpacing(spacing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }

@@ -16,10 +16,10 @@
 namespace vimble {
 namespace {
 
-constexpr int padding = 12;
-constexpr int spacing = 12;
-constexpr qreal symbolFrame = 20;
-constexpr qreal cornerRadius = 12;
+constexpr int inlineNoticePadding = 12;
+constexpr int inlineNoticeSpacing = 12;
+constexpr qreal inlineNoticeSymbolFrame = 20;
+constexpr qreal inlineNoticeCornerRadius = 12;
 
 } // namespace
 
@@ -78,27 +78,29 @@ InlineNotice::Geometry InlineNotice::layOut(int width) const {
     const TextBlock text(m_text, font(), TextBlock::Lines::wrap);
     const QSize trailing = m_trailing != nullptr ? preferredSize(*m_trailing) : QSize();
     // The flexible space between text and trailing control may shrink to nothing.
-    const qreal labelWidth =
-        width - 2 * padding - (m_trailing != nullptr ? trailing.width() + spacing : 0);
-    LabelGeometry label = layOutLabel(text, QPointF(padding, padding), labelWidth, symbolFrame,
-                                      Symbols::sideFor(font()), spacing);
-    qreal bottom = padding + label.height;
+    const qreal labelWidth = width - 2 * inlineNoticePadding -
+                             (m_trailing != nullptr ? trailing.width() + inlineNoticeSpacing : 0);
+    LabelGeometry label =
+        layOutLabel(text, QPointF(inlineNoticePadding, inlineNoticePadding), labelWidth,
+                    inlineNoticeSymbolFrame, Symbols::sideFor(font()), inlineNoticeSpacing);
+    qreal bottom = inlineNoticePadding + label.height;
     if (m_trailing != nullptr) {
         // The control is centred on the text's first line; one taller than that line moves the
         // symbol and text down with it.
         const qreal middle = label.text.top() + text.firstLineMiddle();
-        const qreal lift = std::max<qreal>(0, padding + trailing.height() / 2.0 - middle);
+        const qreal lift =
+            std::max<qreal>(0, inlineNoticePadding + trailing.height() / 2.0 - middle);
         label.symbol.translate(0, lift);
         label.text.translate(0, lift);
         bottom += lift;
         geometry.trailing =
-            QRectF(width - padding - trailing.width(), middle + lift - trailing.height() / 2.0,
-                   trailing.width(), trailing.height());
+            QRectF(width - inlineNoticePadding - trailing.width(),
+                   middle + lift - trailing.height() / 2.0, trailing.width(), trailing.height());
         bottom = std::max(bottom, geometry.trailing.bottom());
     }
     geometry.symbol = label.symbol;
     geometry.text = label.text;
-    geometry.height = static_cast<int>(std::ceil(bottom + padding));
+    geometry.height = static_cast<int>(std::ceil(bottom + inlineNoticePadding));
     return geometry;
 }
 
@@ -108,17 +110,20 @@ int InlineNotice::heightForWidth(int width) const {
 
 QSize InlineNotice::sizeHint() const {
     const TextBlock text(m_text, font(), TextBlock::Lines::wrap);
-    int width = static_cast<int>(2 * padding + symbolFrame + spacing + text.naturalWidth());
+    int width = static_cast<int>(2 * inlineNoticePadding + inlineNoticeSymbolFrame +
+                                 inlineNoticeSpacing + text.naturalWidth());
     if (m_trailing != nullptr) {
-        width += spacing + preferredSize(*m_trailing).width();
+        width += inlineNoticeSpacing + preferredSize(*m_trailing).width();
     }
     return {width, heightForWidth(width)};
 }
 
 QSize InlineNotice::minimumSizeHint() const {
-    int width = static_cast<int>(2 * padding + symbolFrame + spacing) + 1;
+    int width =
+        static_cast<int>(2 * inlineNoticePadding + inlineNoticeSymbolFrame + inlineNoticeSpacing) +
+        1;
     if (m_trailing != nullptr) {
-        width += spacing + preferredSize(*m_trailing).width();
+        width += inlineNoticeSpacing + preferredSize(*m_trailing).width();
     }
     return {width, heightForWidth(width)};
 }
@@ -151,7 +156,7 @@ void InlineNotice::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const ColorScheme scheme = Environment::colorScheme(this);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    card.addRoundedRect(QRectF(rect()), inlineNoticeCornerRadius, inlineNoticeCornerRadius);
     painter.fillPath(card, BrandPalette::fill().in(scheme));
     const Geometry geometry = layOut(width());
     const QColor symbolColor = m_kind == NoticeKind::warning ? BrandPalette::warning(scheme)

@@ -14,14 +14,14 @@
 namespace vimble {
 namespace {
 
-constexpr int spacing = 4;
+constexpr int keyCapsSpacing = 4;
 constexpr int minimumSide = 20;
-constexpr int padding = 8;
+constexpr int keyCapsPadding = 8;
 // Where the caps get less room than they ask for (the long Linux modifier words of a shortcut
 // with four modifiers), they close up rather than crowd out what stands beside them.
 constexpr int compactSpacing = 2;
-constexpr int compactPadding = 3;
-constexpr qreal cornerRadius = 4;
+constexpr int keyCapsCompactPadding = 3;
+constexpr qreal keyCapsCornerRadius = 4;
 
 int graphemeCount(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -50,7 +50,8 @@ void KeyCaps::setKeys(const QStringList& keys) {
 
 QSize KeyCaps::capSize(const QString& label, const QFont& font, bool compact) {
     const QFontMetricsF metrics(font);
-    const int inset = graphemeCount(label) < 2 ? 0 : (compact ? compactPadding : padding);
+    const int inset =
+        graphemeCount(label) < 2 ? 0 : (compact ? keyCapsCompactPadding : keyCapsPadding);
     const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(label))) + 2 * inset;
     const int height = static_cast<int>(std::ceil(metrics.height()));
     return {std::max(width, minimumSide), std::max(height, minimumSide)};
@@ -63,7 +64,7 @@ QList<QRect> KeyCaps::capRects(bool compact) const {
     for (const QString& key : m_keys) {
         const QSize size = capSize(key, font(), compact);
         rects << QRect(QPoint(x, 0), size);
-        x += size.width() + (compact ? compactSpacing : spacing);
+        x += size.width() + (compact ? compactSpacing : keyCapsSpacing);
         height = std::max(height, size.height());
     }
     // Caps of one row share the tallest cap's centre line.
@@ -115,7 +116,7 @@ void KeyCaps::paintEvent(QPaintEvent*) {
     const QList<LayoutPart> parts = layoutParts();
     for (qsizetype i = 0; i < parts.size(); ++i) {
         QPainterPath cap;
-        cap.addRoundedRect(parts[i].rect, cornerRadius, cornerRadius);
+        cap.addRoundedRect(parts[i].rect, keyCapsCornerRadius, keyCapsCornerRadius);
         painter.fillPath(cap, PlatformColors::quaternaryFill().in(scheme));
         painter.setPen(PlatformColors::primary().in(scheme));
         // Labels are shown verbatim.

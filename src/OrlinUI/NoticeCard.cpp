@@ -15,9 +15,9 @@
 namespace vimble {
 namespace {
 
-constexpr int padding = 12;
-constexpr int spacing = 8;
-constexpr qreal cornerRadius = 16;
+constexpr int noticeCardPadding = 12;
+constexpr int noticeCardSpacing = 8;
+constexpr qreal noticeCardCornerRadius = 16;
 constexpr qreal titleSymbolGap = 6;
 
 } // namespace
@@ -43,34 +43,34 @@ NoticeCard::NoticeCard(QString symbol, QString title, QString message, QList<QWi
 
 NoticeCard::Geometry NoticeCard::layOut(int width) const {
     Geometry geometry;
-    const qreal inner = std::max(width - 2 * padding, 1);
+    const qreal inner = std::max(width - 2 * noticeCardPadding, 1);
     const QFont titleFont = OrlinFonts::font(OrlinFont::detailSemibold);
     const TextBlock title(m_title, titleFont, TextBlock::Lines::wrap);
     const int side = Symbols::sideFor(titleFont);
-    const LabelGeometry label =
-        layOutLabel(title, QPointF(padding, padding), inner, side, side, titleSymbolGap);
+    const LabelGeometry label = layOutLabel(title, QPointF(noticeCardPadding, noticeCardPadding),
+                                            inner, side, side, titleSymbolGap);
     geometry.symbol = label.symbol;
     geometry.title = label.text;
-    qreal y = padding + label.height + spacing;
+    qreal y = noticeCardPadding + label.height + noticeCardSpacing;
     const TextBlock message(m_message, OrlinFonts::font(OrlinFont::detail), TextBlock::Lines::wrap);
-    geometry.message = QRectF(padding, y, inner, message.heightForWidth(inner));
+    geometry.message = QRectF(noticeCardPadding, y, inner, message.heightForWidth(inner));
     y = geometry.message.bottom();
     if (!m_actions.isEmpty()) {
-        y += spacing;
+        y += noticeCardSpacing;
         int rowHeight = 0;
         for (const auto& action : m_actions) {
             rowHeight = std::max(rowHeight, preferredSize(*action).height());
         }
-        qreal x = padding;
+        qreal x = noticeCardPadding;
         for (const auto& action : m_actions) {
             const QSize size = preferredSize(*action);
             geometry.actions.append(
                 QRectF(x, y + (rowHeight - size.height()) / 2.0, size.width(), size.height()));
-            x += size.width() + spacing;
+            x += size.width() + noticeCardSpacing;
         }
         y += rowHeight;
     }
-    geometry.height = static_cast<int>(std::ceil(y + padding));
+    geometry.height = static_cast<int>(std::ceil(y + noticeCardPadding));
     return geometry;
 }
 
@@ -84,7 +84,7 @@ QSize NoticeCard::sizeHint() const {
 }
 
 QSize NoticeCard::minimumSizeHint() const {
-    const int width = 2 * padding + 40;
+    const int width = 2 * noticeCardPadding + 40;
     return {width, heightForWidth(width)};
 }
 
@@ -114,7 +114,7 @@ void NoticeCard::paintEvent(QPaintEvent*) {
     const ColorScheme scheme = Environment::colorScheme(this);
     const QColor tint = BrandPalette::warning(scheme);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    card.addRoundedRect(QRectF(rect()), noticeCardCornerRadius, noticeCardCornerRadius);
     QColor wash = tint;
     wash.setAlphaF(0.12f);
     painter.fillPath(card, wash);

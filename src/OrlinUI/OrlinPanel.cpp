@@ -22,7 +22,7 @@ namespace vimble {
 namespace {
 
 constexpr int inset = 16;
-constexpr int spacing = 16;
+constexpr int orlinPanelSpacing = 16;
 
 AdaptiveColor dotColorOf(const OrlinPanel::Dot& dot) {
     if (const auto* status = std::get_if<PanelStatus>(&dot)) {
@@ -51,7 +51,7 @@ OrlinPanel::OrlinPanel(OrlinBrand brand, QString status, Dot dot, bool isOn, Opt
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_stack = new QVBoxLayout(this);
     m_stack->setContentsMargins(inset, inset, inset, inset);
-    m_stack->setSpacing(spacing);
+    m_stack->setSpacing(orlinPanelSpacing);
     m_stack->addWidget(m_header);
     if (m_content != nullptr) {
         m_stack->addWidget(m_content);

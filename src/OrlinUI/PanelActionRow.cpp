@@ -16,14 +16,14 @@
 namespace vimble {
 namespace {
 
-constexpr int rowSpacing = 12;
-constexpr int padding = 8;
-constexpr int leastHeight = 36;
+constexpr int panelActionRowRowSpacing = 12;
+constexpr int panelActionRowPadding = 8;
+constexpr int panelActionRowLeastHeight = 36;
 constexpr int iconFrame = 20;
 constexpr int iconSpacing = 12;
 constexpr int badgeSpacing = 4;
 constexpr int titleLines = 2;
-constexpr qreal cornerRadius = 8;
+constexpr qreal panelActionRowCornerRadius = 8;
 
 // Digits of a badge share one advance, so a changing count does not shift.
 qreal badgeWidth(const QString& badge, const QFont& font) {
@@ -105,7 +105,8 @@ protected:
         const QPointF origin = -geometry.action.topLeft();
         if (m_row.hasPerform()) {
             QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+            shape.addRoundedRect(QRectF(rect()), panelActionRowCornerRadius,
+                                 panelActionRowCornerRadius);
             painter.fillPath(shape, m_row.fill());
         }
         Symbols::paint(painter, geometry.icon.translated(origin), m_row.m_symbol,
@@ -210,8 +211,9 @@ QSize PanelActionRow::trailingSize(int width) const {
     for (const QString& word : m_title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
     }
-    const qreal least = 2 * padding + iconFrame + iconSpacing + std::ceil(longestWord);
-    if (width - preferred.width() - rowSpacing >= least) {
+    const qreal least =
+        2 * panelActionRowPadding + iconFrame + iconSpacing + std::ceil(longestWord);
+    if (width - preferred.width() - panelActionRowRowSpacing >= least) {
         return preferred;
     }
     const QSize smaller = m_trailing->minimumSizeHint();
@@ -224,11 +226,11 @@ QSize PanelActionRow::trailingSize(int width) const {
 PanelActionRow::Geometry PanelActionRow::layOut(int width) const {
     Geometry geometry;
     const QSize trailing = trailingSize(width);
-    const qreal actionWidth =
-        std::max(qreal(width) - (m_trailing != nullptr ? trailing.width() + rowSpacing : 0),
-                 qreal(2 * padding + iconFrame + iconSpacing));
-    const qreal textLeft = padding + iconFrame + iconSpacing;
-    const qreal textWidth = std::max(actionWidth - textLeft - padding, qreal(1));
+    const qreal actionWidth = std::max(
+        qreal(width) - (m_trailing != nullptr ? trailing.width() + panelActionRowRowSpacing : 0),
+        qreal(2 * panelActionRowPadding + iconFrame + iconSpacing));
+    const qreal textLeft = panelActionRowPadding + iconFrame + iconSpacing;
+    const qreal textWidth = std::max(actionWidth - textLeft - panelActionRowPadding, qreal(1));
     const qreal badge =
         m_options.badge ? badgeWidth(*m_options.badge, font()) + badgeSpacing : qreal(0);
     const TextBlock title(m_title, font(), titleLines);
@@ -237,14 +239,16 @@ PanelActionRow::Geometry PanelActionRow::layOut(int width) const {
     const qreal textHeight = std::max(titleHeight, title.lineHeight());
     const int side = Symbols::sideFor(font());
     const qreal labelHeight =
-        std::max(qreal(leastHeight), std::max(textHeight, qreal(side)) + 2 * padding);
+        std::max(qreal(panelActionRowLeastHeight),
+                 std::max(textHeight, qreal(side)) + 2 * panelActionRowPadding);
     const qreal height = std::max(labelHeight, qreal(trailing.height()));
     geometry.height = static_cast<int>(std::ceil(height));
 
     const qreal top = (geometry.height - labelHeight) / 2;
     geometry.action = QRectF(0, top, actionWidth, labelHeight);
     const qreal middle = top + labelHeight / 2;
-    geometry.icon = QRectF(padding + (iconFrame - side) / 2.0, middle - side / 2.0, side, side);
+    geometry.icon =
+        QRectF(panelActionRowPadding + (iconFrame - side) / 2.0, middle - side / 2.0, side, side);
     geometry.text = QRectF(textLeft, middle - textHeight / 2, textWidth, textHeight);
     const qreal titleShown = std::min(titleWidth, title.naturalWidth());
     geometry.title = QRectF(textLeft, middle - titleHeight / 2, titleShown, titleHeight);
@@ -271,8 +275,8 @@ QSize PanelActionRow::sizeHint() const {
 
 QSize PanelActionRow::minimumSizeHint() const {
     const int trailing =
-        m_trailing != nullptr ? preferredSize(*m_trailing).width() + rowSpacing : 0;
-    const int width = trailing + 2 * padding + iconFrame + iconSpacing + 1;
+        m_trailing != nullptr ? preferredSize(*m_trailing).width() + panelActionRowRowSpacing : 0;
+    const int width = trailing + 2 * panelActionRowPadding + iconFrame + iconSpacing + 1;
     return {width, heightForWidth(width)};
 }
 

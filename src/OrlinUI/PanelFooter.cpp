@@ -20,7 +20,7 @@ namespace vimble {
 namespace {
 
 constexpr int buttonSide = 32;
-constexpr int dotSide = 8;
+constexpr int panelFooterDotSide = 8;
 
 // A hairline across the footer.
 class Divider : public QWidget {
@@ -153,7 +153,8 @@ void PanelFooterButton::paintEvent(QPaintEvent*) {
     if (m_showsDot) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_dotColor.in(scheme));
-        painter.drawEllipse(QRectF(buttonSide - dotSide, 0, dotSide, dotSide));
+        painter.drawEllipse(
+            QRectF(buttonSide - panelFooterDotSide, 0, panelFooterDotSide, panelFooterDotSide));
     }
     paintFocusFrame(painter, rect());
 }

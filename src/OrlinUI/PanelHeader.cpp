@@ -15,13 +15,13 @@
 namespace vimble {
 namespace {
 
-constexpr int iconSide = 40;
-constexpr int spacing = 12;
+constexpr int panelHeaderIconSide = 40;
+constexpr int panelHeaderSpacing = 12;
 constexpr int leastSpacer = 8;
 constexpr int switchFrame = 44;
-constexpr int columnSpacing = 4;
-constexpr int dotSide = 8;
-constexpr int dotSpacing = 4;
+constexpr int panelHeaderColumnSpacing = 4;
+constexpr int panelHeaderDotSide = 8;
+constexpr int panelHeaderDotSpacing = 4;
 constexpr int statusLines = 2;
 
 } // namespace
@@ -32,7 +32,7 @@ PanelHeader::PanelHeader(OrlinBrand brand, QString status, AdaptiveColor dotColo
     , m_brand(std::move(brand))
     , m_status(std::move(status))
     , m_dotColor(std::move(dotColor))
-    , m_icon(new AppIcon(iconSide, this))
+    , m_icon(new AppIcon(panelHeaderIconSide, this))
     , m_switch(new ToggleSwitch(ToggleSwitch::Size::regular, this)) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -88,26 +88,30 @@ PanelHeader::Geometry PanelHeader::layOut(int width) const {
     const QFont statusFont = OrlinFonts::font(OrlinFont::detail);
     const TextBlock name(m_brand.name(), nameFont, TextBlock::Lines::one);
     const TextBlock status(m_status, statusFont, statusLines);
-    const qreal columnLeft = iconSide + spacing;
-    const qreal columnWidth = std::max(
-        qreal(width) - columnLeft - spacing - leastSpacer - spacing - switchFrame, qreal(1));
-    const qreal statusLeft = dotSide + dotSpacing;
+    const qreal columnLeft = panelHeaderIconSide + panelHeaderSpacing;
+    const qreal columnWidth = std::max(qreal(width) - columnLeft - panelHeaderSpacing -
+                                           leastSpacer - panelHeaderSpacing - switchFrame,
+                                       qreal(1));
+    const qreal statusLeft = panelHeaderDotSide + panelHeaderDotSpacing;
     const qreal statusWidth = std::max(columnWidth - statusLeft, qreal(1));
     const qreal statusHeight = status.heightForWidth(statusWidth);
-    const qreal columnHeight = name.lineHeight() + columnSpacing + statusHeight;
-    const qreal height = std::max({qreal(iconSide), qreal(switchFrame), std::ceil(columnHeight)});
+    const qreal columnHeight = name.lineHeight() + panelHeaderColumnSpacing + statusHeight;
+    const qreal height =
+        std::max({qreal(panelHeaderIconSide), qreal(switchFrame), std::ceil(columnHeight)});
     geometry.height = static_cast<int>(height);
     const qreal middle = height / 2;
-    geometry.icon = QRectF(0, middle - iconSide / 2.0, iconSide, iconSide);
+    geometry.icon =
+        QRectF(0, middle - panelHeaderIconSide / 2.0, panelHeaderIconSide, panelHeaderIconSide);
     const qreal top = middle - columnHeight / 2;
     geometry.name =
         QRectF(columnLeft, top, std::min(name.naturalWidth(), columnWidth), name.lineHeight());
-    const qreal statusTop = top + name.lineHeight() + columnSpacing;
+    const qreal statusTop = top + name.lineHeight() + panelHeaderColumnSpacing;
     geometry.status = QRectF(columnLeft + statusLeft, statusTop,
                              std::min(status.naturalWidth(), statusWidth), statusHeight);
     // The dot is centred on the status's first line.
     geometry.dot =
-        QRectF(columnLeft, statusTop + status.lineHeight() / 2 - dotSide / 2.0, dotSide, dotSide);
+        QRectF(columnLeft, statusTop + status.lineHeight() / 2 - panelHeaderDotSide / 2.0,
+               panelHeaderDotSide, panelHeaderDotSide);
     geometry.toggle =
         QRectF(width - switchFrame, middle - switchFrame / 2.0, switchFrame, switchFrame);
     return geometry;
@@ -122,7 +126,7 @@ QSize PanelHeader::sizeHint() const {
 }
 
 QSize PanelHeader::minimumSizeHint() const {
-    const int width = iconSide + 3 * spacing + leastSpacer + switchFrame + 40;
+    const int width = panelHeaderIconSide + 3 * panelHeaderSpacing + leastSpacer + switchFrame + 40;
     return {width, heightForWidth(width)};
 }
 

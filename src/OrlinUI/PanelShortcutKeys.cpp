@@ -17,12 +17,12 @@
 namespace vimble {
 namespace {
 
-constexpr int padding = 8;
-constexpr int compactPadding = 4;
-constexpr int spacing = 4;
-constexpr int leastHeight = 36;
-constexpr int symbolFrame = 12;
-constexpr qreal cornerRadius = 8;
+constexpr int panelShortcutKeysPadding = 8;
+constexpr int panelShortcutKeysCompactPadding = 4;
+constexpr int panelShortcutKeysSpacing = 4;
+constexpr int panelShortcutKeysLeastHeight = 36;
+constexpr int panelShortcutKeysSymbolFrame = 12;
+constexpr qreal panelShortcutKeysCornerRadius = 8;
 constexpr qreal markedOpacity = 0.12;
 
 // The keys as a button: named by the action, valued by its keys (or the placeholder), pressed
@@ -150,9 +150,10 @@ QSize PanelShortcutKeys::contentSize(bool compact) const {
 
 QSize PanelShortcutKeys::extent(bool compact) const {
     const QSize content = contentSize(compact);
-    const int symbol = stateSymbol() ? symbolFrame + spacing : 0;
-    const int inset = compact ? compactPadding : padding;
-    return {2 * inset + symbol + content.width(), std::max(leastHeight, content.height())};
+    const int symbol = stateSymbol() ? panelShortcutKeysSymbolFrame + panelShortcutKeysSpacing : 0;
+    const int inset = compact ? panelShortcutKeysCompactPadding : panelShortcutKeysPadding;
+    return {2 * inset + symbol + content.width(),
+            std::max(panelShortcutKeysLeastHeight, content.height())};
 }
 
 QSize PanelShortcutKeys::sizeHint() const {
@@ -168,11 +169,12 @@ PanelShortcutKeys::Geometry PanelShortcutKeys::layOut() const {
     const bool compact = width() < sizeHint().width();
     const QSize content = contentSize(compact);
     const qreal middle = height() / 2.0;
-    qreal x = compact ? compactPadding : padding;
+    qreal x = compact ? panelShortcutKeysCompactPadding : panelShortcutKeysPadding;
     if (stateSymbol()) {
         const int side = Symbols::sideFor(font());
-        geometry.symbol = QRectF(x + (symbolFrame - side) / 2.0, middle - side / 2.0, side, side);
-        x += symbolFrame + spacing;
+        geometry.symbol = QRectF(x + (panelShortcutKeysSymbolFrame - side) / 2.0,
+                                 middle - side / 2.0, side, side);
+        x += panelShortcutKeysSymbolFrame + panelShortcutKeysSpacing;
     }
     geometry.content =
         QRectF(x, middle - content.height() / 2.0, content.width(), content.height());
@@ -205,12 +207,14 @@ void PanelShortcutKeys::paintEvent(QPaintEvent*) {
         QColor fill = tint();
         fill.setAlphaF(static_cast<float>(markedOpacity));
         QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        box.addRoundedRect(QRectF(rect()), panelShortcutKeysCornerRadius,
+                           panelShortcutKeysCornerRadius);
         painter.fillPath(box, fill);
         // The line lies inside the edge.
         QPainterPath border;
-        border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
-                              cornerRadius - 0.5);
+        border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
+                              panelShortcutKeysCornerRadius - 0.5,
+                              panelShortcutKeysCornerRadius - 0.5);
         painter.strokePath(border, QPen(tint(), 1));
     }
     if (const auto symbol = stateSymbol()) {

@@ -15,11 +15,11 @@
 namespace vimble {
 namespace {
 
-constexpr int rowSpacing = 12;
-constexpr int columnSpacing = 4;
+constexpr int permissionRowRowSpacing = 12;
+constexpr int permissionRowColumnSpacing = 4;
 constexpr int tagSpacing = 8;
-constexpr int buttonInset = 4;
-constexpr int buttonPadding = 10;
+constexpr int permissionRowButtonInset = 4;
+constexpr int permissionRowButtonPadding = 10;
 constexpr int buttonHeight = 24;
 
 // The row's small bordered button: a faint capsule, its title in the callout font.
@@ -34,7 +34,7 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override {
         const QFontMetricsF metrics(font());
-        return {qCeil(metrics.horizontalAdvance(text())) + 2 * buttonPadding,
+        return {qCeil(metrics.horizontalAdvance(text())) + 2 * permissionRowButtonPadding,
                 std::max(buttonHeight, qCeil(metrics.height()) + 6)};
     }
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -111,10 +111,10 @@ PermissionRow::PermissionRow(int number, bool isGranted, bool isOptional, QStrin
     , m_mark(new PermissionMark(number, isGranted, std::move(color))) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(rowSpacing);
+    row->setSpacing(permissionRowRowSpacing);
     row->addWidget(m_mark, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->setSpacing(columnSpacing);
+    column->setSpacing(permissionRowColumnSpacing);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(tagSpacing);
     auto* name = new RoleText(title, OrlinFont::heading, PlatformColors::primary());
@@ -136,7 +136,7 @@ PermissionRow::PermissionRow(int number, bool isGranted, bool isOptional, QStrin
         });
         m_button = button;
         auto* inset = new QVBoxLayout;
-        inset->setContentsMargins(0, buttonInset, 0, 0);
+        inset->setContentsMargins(0, permissionRowButtonInset, 0, 0);
         inset->addWidget(button, 0, Qt::AlignLeft);
         column->addLayout(inset);
     }

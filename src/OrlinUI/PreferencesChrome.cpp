@@ -18,9 +18,9 @@
 namespace vimble {
 namespace {
 
-constexpr int iconSide = 48;
-constexpr int headerSpacing = 12;
-constexpr int columnSpacing = 32;
+constexpr int preferencesChromeIconSide = 48;
+constexpr int preferencesChromeHeaderSpacing = 12;
+constexpr int preferencesChromeColumnSpacing = 32;
 
 } // namespace
 
@@ -116,7 +116,7 @@ PreferencesHeader::PreferencesHeader(QString title, bool showsIcon, QWidget* par
     : QWidget(parent)
     , m_title(std::move(title)) {
     if (showsIcon) {
-        m_icon = new AppIcon(iconSide, this);
+        m_icon = new AppIcon(preferencesChromeIconSide, this);
     }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -141,14 +141,16 @@ QFont PreferencesHeader::titleFont() const {
 
 PreferencesHeader::Geometry PreferencesHeader::layOut(int width) const {
     Geometry geometry;
-    const qreal left = m_icon != nullptr ? iconSide + headerSpacing : 0;
+    const qreal left =
+        m_icon != nullptr ? preferencesChromeIconSide + preferencesChromeHeaderSpacing : 0;
     const qreal textWidth = std::max<qreal>(width - left, 1);
     const qreal textHeight =
         TextBlock(m_title, titleFont(), TextBlock::Lines::wrap).heightForWidth(textWidth);
     geometry.height = std::max(minimumHeight, static_cast<int>(std::ceil(textHeight)));
     geometry.title = QRectF(left, (geometry.height - textHeight) / 2, textWidth, textHeight);
     if (m_icon != nullptr) {
-        geometry.icon = QRect(0, (geometry.height - iconSide) / 2, iconSide, iconSide);
+        geometry.icon = QRect(0, (geometry.height - preferencesChromeIconSide) / 2,
+                              preferencesChromeIconSide, preferencesChromeIconSide);
     }
     return geometry;
 }
@@ -159,7 +161,7 @@ int PreferencesHeader::heightForWidth(int width) const {
 
 QSize PreferencesHeader::sizeHint() const {
     const int width =
-        (m_icon != nullptr ? iconSide + headerSpacing : 0) +
+        (m_icon != nullptr ? preferencesChromeIconSide + preferencesChromeHeaderSpacing : 0) +
         static_cast<int>(TextBlock(m_title, titleFont(), TextBlock::Lines::one).naturalWidth());
     return {width, heightForWidth(width)};
 }
@@ -201,7 +203,7 @@ QWidget* column() {
     auto* widget = new QWidget;
     auto* stack = new QVBoxLayout(widget);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(columnSpacing);
+    stack->setSpacing(preferencesChromeColumnSpacing);
     stack->setAlignment(Qt::AlignTop);
     return widget;
 }

@@ -19,12 +19,12 @@ namespace vimble {
 namespace {
 
 constexpr int rowPadding = 12;
-constexpr int symbolFrame = 20;
-constexpr int labelSpacing = 8;
+constexpr int preferencesPanesSymbolFrame = 20;
+constexpr int preferencesPanesLabelSpacing = 8;
 constexpr qreal rowRadius = 12;
 constexpr int listSpacing = 4;
-constexpr int columnSpacing = 32;
-constexpr int iconSide = 48;
+constexpr int preferencesPanesColumnSpacing = 32;
+constexpr int preferencesPanesIconSide = 48;
 constexpr qreal leastTitleScale = 0.8;
 
 } // namespace
@@ -55,7 +55,8 @@ QColor PreferencesPaneRow::symbolColor(ColorScheme scheme) const {
 
 QFont PreferencesPaneRow::titleFont() const {
     QFont font = OrlinFonts::font(m_selected ? OrlinFont::textSemibold : OrlinFont::text, this);
-    const qreal room = width() - 2 * rowPadding - symbolFrame - labelSpacing;
+    const qreal room =
+        width() - 2 * rowPadding - preferencesPanesSymbolFrame - preferencesPanesLabelSpacing;
     const qreal natural = QFontMetricsF(font).horizontalAdvance(m_pane.title);
     if (natural > room && room > 0) {
         const qreal scale = std::max(leastTitleScale, room / natural);
@@ -81,12 +82,14 @@ void PreferencesPaneRow::paintEvent(QPaintEvent*) {
     }
     const QFont font = titleFont();
     const int side = Symbols::sideFor(font);
-    Symbols::paint(
-        painter,
-        QRectF(rowPadding + (symbolFrame - side) / 2.0, (height() - side) / 2.0, side, side),
-        m_pane.symbol, symbolColor(scheme));
-    const QRectF title(rowPadding + symbolFrame + labelSpacing, 0,
-                       width() - 2 * rowPadding - symbolFrame - labelSpacing, height());
+    Symbols::paint(painter,
+                   QRectF(rowPadding + (preferencesPanesSymbolFrame - side) / 2.0,
+                          (height() - side) / 2.0, side, side),
+                   m_pane.symbol, symbolColor(scheme));
+    const QRectF title(rowPadding + preferencesPanesSymbolFrame + preferencesPanesLabelSpacing, 0,
+                       width() - 2 * rowPadding - preferencesPanesSymbolFrame -
+                           preferencesPanesLabelSpacing,
+                       height());
     painter.setFont(font);
     painter.setPen(PlatformColors::primary().in(scheme));
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
@@ -139,7 +142,7 @@ QWidget* paneColumns() {
     auto* widget = new QWidget;
     auto* columns = new QHBoxLayout(widget);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(columnSpacing);
+    columns->setSpacing(preferencesPanesColumnSpacing);
     return widget;
 }
 
@@ -155,8 +158,8 @@ PreferencesPaneLayout::PreferencesPaneLayout(OrlinBrand brand, QList<Preferences
     m_sidebar->setFixedWidth(sidebarWidth);
     auto* sidebar = new QVBoxLayout(m_sidebar);
     sidebar->setContentsMargins(0, 0, 0, 0);
-    sidebar->setSpacing(columnSpacing);
-    sidebar->addWidget(new AppIcon(iconSide), 0, Qt::AlignLeft);
+    sidebar->setSpacing(preferencesPanesColumnSpacing);
+    sidebar->addWidget(new AppIcon(preferencesPanesIconSide), 0, Qt::AlignLeft);
     m_list = new PreferencesPaneList(panes, brand, std::move(selection));
     sidebar->addWidget(m_list);
     sidebar->addStretch();
@@ -165,7 +168,7 @@ PreferencesPaneLayout::PreferencesPaneLayout(OrlinBrand brand, QList<Preferences
     detail->setFixedWidth(detailWidth);
     m_detailStack = new QVBoxLayout(detail);
     m_detailStack->setContentsMargins(0, 0, 0, 0);
-    m_detailStack->setSpacing(columnSpacing);
+    m_detailStack->setSpacing(preferencesPanesColumnSpacing);
     m_detailStack->setAlignment(Qt::AlignTop);
     m_header = new PreferencesHeader(QString(), false);
     m_detailStack->addWidget(m_header);

@@ -22,11 +22,11 @@
 namespace vimble {
 namespace {
 
-constexpr int groupSpacing = 8;
+constexpr int preferencesRowsGroupSpacing = 8;
 constexpr int cardPaddingY = 8;
 constexpr int cardPaddingX = 16;
 constexpr qreal cardRadius = 16;
-constexpr int labelSpacing = 4;
+constexpr int preferencesRowsLabelSpacing = 4;
 constexpr int sideSpacing = 12;
 constexpr int stackedSpacing = 8;
 constexpr int valueRowHeight = 32;
@@ -75,7 +75,7 @@ PreferencesGroup::PreferencesGroup(const QString& title, QWidget* parent)
     m_title->setAccessibleDescription(tr("Heading"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(groupSpacing);
+    stack->setSpacing(preferencesRowsGroupSpacing);
     stack->addWidget(m_title);
     stack->addWidget(m_card);
     m_rows = new QVBoxLayout(m_card);
@@ -143,7 +143,7 @@ PreferencesRow::Geometry PreferencesRow::layOut(int width) const {
     const qreal labelWidth = stacked ? width : std::max(width - control.width() - sideSpacing, 1);
     const qreal titleHeight = wrappedHeight(m_title, font, labelWidth);
     const qreal noteHeight = m_note ? wrappedHeight(*m_note, font, labelWidth) : 0;
-    const qreal labelHeight = titleHeight + (m_note ? labelSpacing + noteHeight : 0);
+    const qreal labelHeight = titleHeight + (m_note ? preferencesRowsLabelSpacing + noteHeight : 0);
     qreal top = 0;
     if (stacked) {
         const qreal inner = labelHeight + stackedSpacing + control.height();
@@ -161,7 +161,8 @@ PreferencesRow::Geometry PreferencesRow::layOut(int width) const {
     }
     geometry.title = QRectF(0, top, labelWidth, titleHeight);
     if (m_note) {
-        geometry.note = QRectF(0, top + titleHeight + labelSpacing, labelWidth, noteHeight);
+        geometry.note =
+            QRectF(0, top + titleHeight + preferencesRowsLabelSpacing, labelWidth, noteHeight);
     }
     return geometry;
 }
@@ -375,14 +376,14 @@ PreferencesStatusRow::Geometry PreferencesStatusRow::layOut(int width) const {
     y += titleHeight;
     if (m_detail) {
         const QFont detail = OrlinFonts::font(OrlinFont::support, this);
-        y += labelSpacing;
+        y += preferencesRowsLabelSpacing;
         const qreal detailHeight = wrappedHeight(*m_detail, detail, textWidth);
         geometry.detail = QRectF(left, y, textWidth, detailHeight);
         y += detailHeight;
     }
     if (m_action != nullptr) {
         const QSize action = preferredSize(*m_action);
-        y += labelSpacing + actionPadding;
+        y += preferencesRowsLabelSpacing + actionPadding;
         geometry.action =
             QRect(static_cast<int>(left), ceilInt(y), action.width(), action.height());
         y += action.height();

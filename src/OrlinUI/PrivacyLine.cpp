@@ -13,8 +13,8 @@
 namespace vimble {
 namespace {
 
-constexpr qreal symbolFrame = 20;
-constexpr qreal spacing = 8;
+constexpr qreal privacyLineSymbolFrame = 20;
+constexpr qreal privacyLineSpacing = 8;
 
 } // namespace
 
@@ -33,24 +33,27 @@ PrivacyLine::PrivacyLine(const PrivacyStatement& statement, QWidget* parent)
 
 int PrivacyLine::heightForWidth(int width) const {
     const TextBlock text(m_text, font(), TextBlock::Lines::wrap);
-    return static_cast<int>(std::ceil(
-        layOutLabel(text, {}, width, symbolFrame, Symbols::sideFor(font()), spacing).height));
+    return static_cast<int>(std::ceil(layOutLabel(text, {}, width, privacyLineSymbolFrame,
+                                                  Symbols::sideFor(font()), privacyLineSpacing)
+                                          .height));
 }
 
 QSize PrivacyLine::sizeHint() const {
     const TextBlock text(m_text, font(), TextBlock::Lines::wrap);
-    const int width = static_cast<int>(symbolFrame + spacing + text.naturalWidth());
+    const int width =
+        static_cast<int>(privacyLineSymbolFrame + privacyLineSpacing + text.naturalWidth());
     return {width, heightForWidth(width)};
 }
 
 QSize PrivacyLine::minimumSizeHint() const {
-    return {static_cast<int>(symbolFrame + spacing) + 1, heightForWidth(sizeHint().width())};
+    return {static_cast<int>(privacyLineSymbolFrame + privacyLineSpacing) + 1,
+            heightForWidth(sizeHint().width())};
 }
 
 QList<LayoutPart> PrivacyLine::layoutParts() const {
     const TextBlock text(m_text, font(), TextBlock::Lines::wrap);
-    const LabelGeometry geometry =
-        layOutLabel(text, {}, width(), symbolFrame, Symbols::sideFor(font()), spacing);
+    const LabelGeometry geometry = layOutLabel(text, {}, width(), privacyLineSymbolFrame,
+                                               Symbols::sideFor(font()), privacyLineSpacing);
     return {{QStringLiteral("symbol"), geometry.symbol}, {QStringLiteral("text"), geometry.text}};
 }
 
@@ -59,8 +62,8 @@ void PrivacyLine::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor green = PrivacyGreen::color(Environment::colorScheme(this));
     const TextBlock text(m_text, font(), TextBlock::Lines::wrap);
-    const LabelGeometry geometry =
-        layOutLabel(text, {}, width(), symbolFrame, Symbols::sideFor(font()), spacing);
+    const LabelGeometry geometry = layOutLabel(text, {}, width(), privacyLineSymbolFrame,
+                                               Symbols::sideFor(font()), privacyLineSpacing);
     Symbols::paint(painter, geometry.symbol, m_symbol, green);
     text.paint(painter, geometry.text, green);
 }

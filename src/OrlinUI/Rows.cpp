@@ -15,9 +15,9 @@
 namespace vimble {
 namespace {
 
-constexpr int leastHeight = 32;
+constexpr int rowsLeastHeight = 32;
 constexpr int symbolColumn = 20;
-constexpr int spacing = 8;
+constexpr int rowsSpacing = 8;
 constexpr int minimumGap = 8;
 
 } // namespace
@@ -38,7 +38,7 @@ CompactRow::CompactRow(QString title, QString symbol, AdaptiveColor symbolColor,
 
 int CompactRow::rowHeight() const {
     const TextBlock title(m_title, font(), TextBlock::Lines::one);
-    int height = std::max(leastHeight, static_cast<int>(title.lineHeight()));
+    int height = std::max(rowsLeastHeight, static_cast<int>(title.lineHeight()));
     if (m_trailing != nullptr) {
         height = std::max(height, preferredSize(*m_trailing).height());
     }
@@ -47,7 +47,7 @@ int CompactRow::rowHeight() const {
 
 QSize CompactRow::sizeHint() const {
     const TextBlock title(m_title, font(), TextBlock::Lines::one);
-    int width = symbolColumn + spacing + static_cast<int>(title.naturalWidth()) + minimumGap;
+    int width = symbolColumn + rowsSpacing + static_cast<int>(title.naturalWidth()) + minimumGap;
     if (m_trailing != nullptr) {
         width += preferredSize(*m_trailing).width();
     }
@@ -55,7 +55,7 @@ QSize CompactRow::sizeHint() const {
 }
 
 QSize CompactRow::minimumSizeHint() const {
-    int width = symbolColumn + spacing + minimumGap;
+    int width = symbolColumn + rowsSpacing + minimumGap;
     if (m_trailing != nullptr) {
         width += preferredSize(*m_trailing).width();
     }
@@ -76,7 +76,7 @@ CompactRow::Geometry CompactRow::layOut(QSize size) const {
                    trailing.width(), trailing.height());
         titleEnd = geometry.trailing.left() - minimumGap;
     }
-    const qreal titleLeft = symbolColumn + spacing;
+    const qreal titleLeft = symbolColumn + rowsSpacing;
     const qreal titleWidth =
         std::clamp(titleEnd - titleLeft, qreal(0), std::max(title.naturalWidth(), qreal(0)));
     geometry.title =

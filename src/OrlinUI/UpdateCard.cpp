@@ -17,9 +17,9 @@
 namespace vimble {
 namespace {
 
-constexpr int padding = 12;
-constexpr int spacing = 8;
-constexpr qreal cornerRadius = 16;
+constexpr int updateCardPadding = 12;
+constexpr int updateCardSpacing = 8;
+constexpr qreal updateCardCornerRadius = 16;
 constexpr qreal symbolSpacing = 6;
 
 QPushButton* smallButton(const QString& title, QWidget* parent) {
@@ -65,28 +65,28 @@ QString UpdateCard::message() {
 
 UpdateCard::Geometry UpdateCard::layOut(int width) const {
     Geometry geometry;
-    const qreal inner = std::max(width - 2 * padding, 1);
+    const qreal inner = std::max(width - 2 * updateCardPadding, 1);
     const QFont titleFont = OrlinFonts::font(OrlinFont::detailSemibold);
     const TextBlock titleText(title(), titleFont, TextBlock::Lines::wrap);
     const int side = Symbols::sideFor(titleFont);
-    const LabelGeometry label =
-        layOutLabel(titleText, QPointF(padding, padding), inner, side, side, symbolSpacing);
+    const LabelGeometry label = layOutLabel(
+        titleText, QPointF(updateCardPadding, updateCardPadding), inner, side, side, symbolSpacing);
     geometry.symbol = label.symbol;
     geometry.title = label.text;
-    qreal y = padding + label.height + spacing;
+    qreal y = updateCardPadding + label.height + updateCardSpacing;
     const TextBlock body(message(), font(), TextBlock::Lines::wrap);
     const qreal bodyHeight = body.heightForWidth(inner);
-    geometry.message = QRectF(padding, y, inner, bodyHeight);
-    y += bodyHeight + spacing;
+    geometry.message = QRectF(updateCardPadding, y, inner, bodyHeight);
+    y += bodyHeight + updateCardSpacing;
     const QSize download = preferredSize(*m_download);
     const QSize notNow = preferredSize(*m_notNow);
     const int rowHeight = std::max(download.height(), notNow.height());
     geometry.download =
-        QRectF(QPointF(padding, y + (rowHeight - download.height()) / 2.0), download);
-    geometry.notNow = QRectF(
-        QPointF(padding + download.width() + spacing, y + (rowHeight - notNow.height()) / 2.0),
-        notNow);
-    geometry.height = static_cast<int>(std::ceil(y + rowHeight + padding));
+        QRectF(QPointF(updateCardPadding, y + (rowHeight - download.height()) / 2.0), download);
+    geometry.notNow = QRectF(QPointF(updateCardPadding + download.width() + updateCardSpacing,
+                                     y + (rowHeight - notNow.height()) / 2.0),
+                             notNow);
+    geometry.height = static_cast<int>(std::ceil(y + rowHeight + updateCardPadding));
     return geometry;
 }
 
@@ -100,8 +100,8 @@ QSize UpdateCard::sizeHint() const {
 }
 
 QSize UpdateCard::minimumSizeHint() const {
-    const int width = 2 * padding + preferredSize(*m_download).width() + spacing +
-                      preferredSize(*m_notNow).width();
+    const int width = 2 * updateCardPadding + preferredSize(*m_download).width() +
+                      updateCardSpacing + preferredSize(*m_notNow).width();
     return {width, heightForWidth(width)};
 }
 
@@ -125,7 +125,7 @@ void UpdateCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const ColorScheme scheme = Environment::colorScheme(this);
     QPainterPath surface;
-    surface.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    surface.addRoundedRect(QRectF(rect()), updateCardCornerRadius, updateCardCornerRadius);
     painter.fillPath(surface, BrandPalette::fill().in(scheme));
     const Geometry geometry = layOut(width());
     const QFont titleFont = OrlinFonts::font(OrlinFont::detailSemibold);

@@ -23,11 +23,11 @@ namespace {
 
 constexpr int pageInset = 24;
 constexpr int pageSpacing = 24;
-constexpr int headerSpacing = 8;
+constexpr int welcomeLayoutHeaderSpacing = 8;
 constexpr int cardSpacing = 16;
 constexpr int privacySpacing = 4;
-constexpr int footerSpacing = 16;
-constexpr int iconSide = 88;
+constexpr int welcomeLayoutFooterSpacing = 16;
+constexpr int welcomeLayoutIconSide = 88;
 
 // Centred text that wraps, shown as plain text whatever it holds, in the scheme's colour.
 class CentredText : public QWidget {
@@ -96,10 +96,10 @@ WelcomeLayout::WelcomeLayout(OrlinBrand brand, QString title, QString subtitle, 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(pageInset, pageInset, pageInset, pageInset);
     page->setSpacing(pageSpacing);
-    page->addWidget(new AppIcon(iconSide), 0, Qt::AlignHCenter);
+    page->addWidget(new AppIcon(welcomeLayoutIconSide), 0, Qt::AlignHCenter);
 
     auto* header = new QVBoxLayout;
-    header->setSpacing(headerSpacing);
+    header->setSpacing(welcomeLayoutHeaderSpacing);
     auto* heading = new CentredText(title, OrlinFont::welcomeTitle, PlatformColors::primary());
     heading->setAccessibleDescription(tr("Heading"));
     header->addWidget(heading);
@@ -125,7 +125,7 @@ WelcomeLayout::WelcomeLayout(OrlinBrand brand, QString title, QString subtitle, 
     page->addWidget(statements);
 
     auto* footer = new QHBoxLayout;
-    footer->setSpacing(footerSpacing);
+    footer->setSpacing(welcomeLayoutFooterSpacing);
     auto* loginTitle =
         new RoleText(tr("Open at Login"), OrlinFont::detail, PlatformColors::primary());
     loginTitle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);

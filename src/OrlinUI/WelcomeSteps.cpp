@@ -19,12 +19,12 @@
 namespace vimble {
 namespace {
 
-constexpr int buttonPadding = 16;
+constexpr int welcomeStepsButtonPadding = 16;
 constexpr int iconWidth = 20;
-constexpr int rowSpacing = 12;
+constexpr int welcomeStepsRowSpacing = 12;
 constexpr int rowInset = 12;
-constexpr int columnSpacing = 8;
-constexpr int buttonInset = 4;
+constexpr int welcomeStepsColumnSpacing = 8;
+constexpr int welcomeStepsButtonInset = 4;
 constexpr int detailIndent = 32;
 
 QPainterPath capsule(const QRectF& rect) {
@@ -87,7 +87,7 @@ std::optional<QColor> WelcomeButton::fill() const {
 QSize WelcomeButton::sizeHint() const {
     const QFontMetricsF metrics(labelFont());
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_button.title))) +
-                2 * buttonPadding,
+                2 * welcomeStepsButtonPadding,
             std::max(buttonHeight, static_cast<int>(std::ceil(metrics.height())) + 12)};
 }
 
@@ -133,10 +133,10 @@ WelcomeStepRow::WelcomeStepRow(WelcomeStepState state, OrlinBrand brand,
     m_icon->setColor(stateColor(state));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, rowInset, 0, rowInset);
-    row->setSpacing(rowSpacing);
+    row->setSpacing(welcomeStepsRowSpacing);
     row->addWidget(m_icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->setSpacing(columnSpacing);
+    column->setSpacing(welcomeStepsColumnSpacing);
     row->addLayout(column, 1);
     if (state == WelcomeStepState::done && celebration) {
         m_celebration = new RoleText(*celebration, OrlinFont::supportSemibold,
@@ -150,7 +150,7 @@ WelcomeStepRow::WelcomeStepRow(WelcomeStepState state, OrlinBrand brand,
     if (state != WelcomeStepState::done && action) {
         m_button = new WelcomeButton(*action, std::move(brand), false);
         auto* inset = new QVBoxLayout;
-        inset->setContentsMargins(0, buttonInset, 0, 0);
+        inset->setContentsMargins(0, welcomeStepsButtonInset, 0, 0);
         inset->addWidget(m_button, 0, Qt::AlignLeft);
         column->addLayout(inset);
     }

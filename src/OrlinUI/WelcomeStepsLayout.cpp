@@ -21,11 +21,11 @@ namespace vimble {
 namespace {
 
 constexpr int blockSpacing = 32;
-constexpr int groupSpacing = 8;
-constexpr int footerSpacing = 16;
+constexpr int welcomeStepsLayoutGroupSpacing = 8;
+constexpr int welcomeStepsLayoutFooterSpacing = 16;
 constexpr int buttonSpacing = 12;
-constexpr int dotSide = 8;
-constexpr int dotSpacing = 8;
+constexpr int welcomeStepsLayoutDotSide = 8;
+constexpr int welcomeStepsLayoutDotSpacing = 8;
 // The chrome's insets above (48) and below (32) the column.
 constexpr int chromeInsets = 80;
 
@@ -96,7 +96,8 @@ QColor WelcomeStepDots::dotColor(int number, ColorScheme scheme) const {
 }
 
 QSize WelcomeStepDots::sizeHint() const {
-    return {count() * dotSide + (count() - 1) * dotSpacing, dotSide};
+    return {count() * welcomeStepsLayoutDotSide + (count() - 1) * welcomeStepsLayoutDotSpacing,
+            welcomeStepsLayoutDotSide};
 }
 
 void WelcomeStepDots::paintEvent(QPaintEvent*) {
@@ -104,10 +105,12 @@ void WelcomeStepDots::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const ColorScheme scheme = Environment::colorScheme(this);
-    const qreal top = (height() - dotSide) / 2.0;
+    const qreal top = (height() - welcomeStepsLayoutDotSide) / 2.0;
     for (int number = 1; number <= count(); ++number) {
         painter.setBrush(dotColor(number, scheme));
-        painter.drawEllipse(QRectF((number - 1) * (dotSide + dotSpacing), top, dotSide, dotSide));
+        painter.drawEllipse(
+            QRectF((number - 1) * (welcomeStepsLayoutDotSide + welcomeStepsLayoutDotSpacing), top,
+                   welcomeStepsLayoutDotSide, welcomeStepsLayoutDotSide));
     }
 }
 
@@ -133,7 +136,7 @@ WelcomeStepsLayout::WelcomeStepsLayout(OrlinBrand brand, WelcomeStepsPage page, 
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(blockSpacing);
     auto* header = new QVBoxLayout;
-    header->setSpacing(groupSpacing);
+    header->setSpacing(welcomeStepsLayoutGroupSpacing);
     auto* title = new PreferencesHeader(page.title, true);
     // A title that wraps makes the header taller than its one-line hint.
     QSizePolicy titlePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -143,7 +146,7 @@ WelcomeStepsLayout::WelcomeStepsLayout(OrlinBrand brand, WelcomeStepsPage page, 
     header->addWidget(new RoleText(page.lead, OrlinFont::support, BrandPalette::secondary()));
     block->addLayout(header);
     auto* step = new QVBoxLayout;
-    step->setSpacing(groupSpacing);
+    step->setSpacing(welcomeStepsLayoutGroupSpacing);
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
     line->addWidget(new WelcomeStepMarker(page.step, page.isStepDone, brand));
@@ -185,7 +188,7 @@ WelcomeStepsLayout::WelcomeStepsLayout(OrlinBrand brand, WelcomeStepsPage page, 
     m_footer = new QWidget(m_column);
     auto* footer = new QVBoxLayout(m_footer);
     footer->setContentsMargins(0, 0, 0, 0);
-    footer->setSpacing(footerSpacing);
+    footer->setSpacing(welcomeStepsLayoutFooterSpacing);
     m_login = new PreferencesToggleRow(tr("Open at Login"), std::nullopt, page.opensAtLogin);
     connect(m_login, &PreferencesToggleRow::toggled, this, [set = page.setOpensAtLogin](bool on) {
         if (set) {

@@ -17,8 +17,8 @@ namespace {
 
 constexpr double itemSpacing = 12;
 constexpr double capSpacing = 4;
-constexpr double horizontalPadding = 12;
-constexpr double verticalPadding = 4;
+constexpr double selectionLegendHorizontalPadding = 12;
+constexpr double selectionLegendVerticalPadding = 4;
 constexpr double dividerHeight = 12;
 constexpr double borderWidth = 0.5;
 
@@ -147,14 +147,14 @@ SelectionLegend::Item SelectionLegend::layOut() const {
     for (const Piece& piece : pieces) {
         height = std::max(height, piece.size.height());
     }
-    double x = horizontalPadding;
+    double x = selectionLegendHorizontalPadding;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const Piece& piece = pieces[i];
         if (i > 0) {
             // A cap sits close to its title; everything else is an item apart.
             x += piece.kind == 3 ? capSpacing : itemSpacing;
         }
-        const QRectF rect(x, verticalPadding + (height - piece.size.height()) / 2,
+        const QRectF rect(x, selectionLegendVerticalPadding + (height - piece.size.height()) / 2,
                           piece.size.width(), piece.size.height());
         switch (piece.kind) {
         case 0:
@@ -172,7 +172,8 @@ SelectionLegend::Item SelectionLegend::layOut() const {
         }
         x += piece.size.width();
     }
-    item.size = QSizeF(x + horizontalPadding, height + 2 * verticalPadding);
+    item.size =
+        QSizeF(x + selectionLegendHorizontalPadding, height + 2 * selectionLegendVerticalPadding);
     return item;
 }
 

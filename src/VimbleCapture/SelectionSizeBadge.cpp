@@ -13,8 +13,8 @@
 namespace vimble {
 namespace {
 
-constexpr int horizontalPadding = 12;
-constexpr int verticalPadding = 4;
+constexpr int selectionSizeBadgeHorizontalPadding = 12;
+constexpr int selectionSizeBadgeVerticalPadding = 4;
 
 QFont badgeFont() {
     QFont font = AdornmentFonts::font(OrlinFont::detail, std::nullopt, true);
@@ -41,8 +41,9 @@ void SelectionSizeBadge::setText(const QString& text) {
 
 QSize SelectionSizeBadge::sizeHint() const {
     const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))) + 2 * horizontalPadding,
-            static_cast<int>(std::ceil(metrics.height())) + 2 * verticalPadding};
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))) +
+                2 * selectionSizeBadgeHorizontalPadding,
+            static_cast<int>(std::ceil(metrics.height())) + 2 * selectionSizeBadgeVerticalPadding};
 }
 
 void SelectionSizeBadge::paintEvent(QPaintEvent*) {

@@ -8,7 +8,7 @@
 namespace vimble::CaptureGeometry {
 namespace {
 
-constexpr double minimumSidePoints = 2;
+constexpr double minimumCutSidePoints = 2;
 
 int pixels(double points, double scale) {
     // Converting an infinite or out-of-range double to int is undefined, so such a side is
@@ -26,7 +26,8 @@ std::optional<QRectF> selectionRect(QPointF a, QPointF b, const QRectF& bounds) 
     const QRectF spanned = edges::fromEdges(std::min(a.x(), b.x()), std::min(a.y(), b.y()),
                                             std::max(a.x(), b.x()), std::max(a.y(), b.y()));
     const auto cut = edges::intersection(spanned, bounds);
-    if (!cut || !(cut->width() >= minimumSidePoints) || !(cut->height() >= minimumSidePoints)) {
+    if (!cut || !(cut->width() >= minimumCutSidePoints) ||
+        !(cut->height() >= minimumCutSidePoints)) {
         return std::nullopt;
     }
     return cut;

@@ -5,7 +5,7 @@
 namespace vimble {
 namespace {
 
-constexpr double minimumSidePoints = 20;
+constexpr double minimumWindowSidePoints = 20;
 constexpr double minimumOverlayHeightPoints = 60;
 constexpr int statusWindowLayer = 25;
 constexpr int popUpMenuLayer = 101;
@@ -21,7 +21,7 @@ bool CaptureWindow::isSelectable(std::int32_t ownProcess) const {
     }
     const double w = edges::width(frame);
     const double h = edges::height(frame);
-    if (!(w >= minimumSidePoints) || !(h >= minimumSidePoints)) {
+    if (!(w >= minimumWindowSidePoints) || !(h >= minimumWindowSidePoints)) {
         return false;
     }
     if (layer >= 0 && layer <= 19) {

@@ -6,7 +6,7 @@
 namespace vimble {
 namespace {
 
-bool isFinite(const QRectF& rect) {
+bool finiteEdges(const QRectF& rect) {
     return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) &&
            std::isfinite(rect.height()) && std::isfinite(rect.x() + rect.width()) &&
            std::isfinite(rect.y() + rect.height());
@@ -22,7 +22,7 @@ std::pair<double, double> wholeSpan(double low, double high, double first, doubl
 } // namespace
 
 std::optional<QRectF> CropGeometry::normalized(const QRectF& crop, const QRectF& bounds) {
-    if (!isFinite(crop) || !isFinite(bounds)) {
+    if (!finiteEdges(crop) || !finiteEdges(bounds)) {
         return std::nullopt;
     }
     const QRectF area = crop.normalized();

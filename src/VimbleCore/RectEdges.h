@@ -60,6 +60,11 @@ namespace vimble::edges {
     return p.x() >= minX(r) && p.x() < maxX(r) && p.y() >= minY(r) && p.y() < maxY(r);
 }
 
+// Every edge included.
+[[nodiscard]] inline bool containsClosed(const QRectF& r, QPointF p) {
+    return p.x() >= minX(r) && p.x() <= maxX(r) && p.y() >= minY(r) && p.y() <= maxY(r);
+}
+
 // Edges included: a rectangle contains itself.
 [[nodiscard]] inline bool contains(const QRectF& outer, const QRectF& inner) {
     return minX(inner) >= minX(outer) && maxX(inner) <= maxX(outer) && minY(inner) >= minY(outer) &&

@@ -20,11 +20,6 @@
 namespace vimble {
 namespace {
 
-bool containsClosed(const QRectF& r, QPointF p) {
-    return p.x() >= edges::minX(r) && p.x() <= edges::maxX(r) && p.y() >= edges::minY(r) &&
-           p.y() <= edges::maxY(r);
-}
-
 QPointF clampInto(const QRectF& r, QPointF p) {
     return {std::clamp(p.x(), edges::minX(r), edges::maxX(r)),
             std::clamp(p.y(), edges::minY(r), edges::maxY(r))};
@@ -249,8 +244,8 @@ std::optional<AnnotationSurface::Handle> AnnotationSurface::endpointHandle(QPoin
         return std::nullopt;
     }
     const std::optional<ArrowEndpoint> end = mark->endpoint(p, handleTolerance / s);
-    if (!end ||
-        !containsClosed(shownRect(), end == ArrowEndpoint::start ? mark->start : mark->end)) {
+    if (!end || !edges::containsClosed(shownRect(),
+                                       end == ArrowEndpoint::start ? mark->start : mark->end)) {
         return std::nullopt;
     }
     return Handle{*mark, end, std::nullopt};
@@ -263,7 +258,7 @@ std::optional<AnnotationSurface::Handle> AnnotationSurface::cornerHandle(QPointF
         return std::nullopt;
     }
     const std::optional<QPointF> corner = mark->corner(p, handleTolerance / s);
-    if (!corner || !containsClosed(shownRect(), *corner)) {
+    if (!corner || !edges::containsClosed(shownRect(), *corner)) {
         return std::nullopt;
     }
     return Handle{*mark, std::nullopt, corner};

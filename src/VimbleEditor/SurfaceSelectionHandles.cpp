@@ -8,14 +8,6 @@
 #include <QPainter>
 
 namespace vimble::SurfaceSelectionHandles {
-namespace {
-
-bool containsClosed(const QRectF& r, QPointF p) {
-    return p.x() >= edges::minX(r) && p.x() <= edges::maxX(r) && p.y() >= edges::minY(r) &&
-           p.y() <= edges::maxY(r);
-}
-
-} // namespace
 
 std::optional<AnnotationMark> selectedMark(const AnnotationEditorModel& model) {
     const auto& selection = model.selection();
@@ -64,7 +56,7 @@ QList<QPointF> handlePoints(const AnnotationEditorModel& model, const Annotation
         points = mark.corners();
     }
     const QRectF shown = model.shownRect();
-    points.removeIf([&](QPointF p) { return !containsClosed(shown, p); });
+    points.removeIf([&](QPointF p) { return !edges::containsClosed(shown, p); });
     return points;
 }
 

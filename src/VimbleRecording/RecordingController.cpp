@@ -16,7 +16,7 @@ namespace {
 
 constexpr char joinedName[] = "assembled.mp4";
 
-QString uuidText(const QUuid& uuid) {
+QString upperUuidText(const QUuid& uuid) {
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
@@ -254,7 +254,7 @@ QCoro::Task<RecordingController::Outcome> RecordingController::prepare(const Sta
     const QString stamp =
         m_services.currentTime().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HHmmss"));
     m_finalName =
-        QStringLiteral("Vimble %1 %2.mp4").arg(stamp, uuidText(id.rawValue).left(8)).toUtf8();
+        QStringLiteral("Vimble %1 %2.mp4").arg(stamp, upperUuidText(id.rawValue).left(8)).toUtf8();
     m_finalURL = m_workspace.inSaveFolder(m_finalName);
     co_return Outcome();
 }
@@ -310,7 +310,7 @@ RecordingController::openSegment(RecordingSessionID id, CancellationToken token)
         }
     }
     const QByteArray name = QByteArray::number(m_closedSegments.size()) + '-' +
-                            uuidText(QUuid::createUuid()).toLatin1() + ".mp4";
+                            upperUuidText(QUuid::createUuid()).toLatin1() + ".mp4";
     auto segment = RecordingSegment::create(m_streamSession, m_workspace.folder(), name, m_clock);
     const QPointer<RecordingController> guard(this);
     segment->onFailure = [guard, id](RecordingFailure failure) {

@@ -82,9 +82,16 @@ open_preferences() {
     xdotool search --onlyvisible --name '^Preferences$'
 }
 expect_status "Ctrl+, opens Preferences" 0 wait_until 30 open_preferences
-preferences=$(xdotool search --onlyvisible --name '^Preferences$' | head -1)
-eval "$(xdotool getwindowgeometry --shell "$preferences")"
-echo "$X $Y $WIDTH $HEIGHT" >>"$rects"
+# A window closing while xdotool walks the tree fails its search (BadWindow): asked again then.
+preferences_rect() {
+    local id geometry
+    id=$(xdotool search --onlyvisible --name '^Preferences$' 2>/dev/null | head -1)
+    [[ -n $id ]] && geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || return 1
+    eval "$geometry"
+    echo "$X $Y $WIDTH $HEIGHT" >"$home/preferences.rect"
+}
+wait_until 10 preferences_rect
+cat "$home/preferences.rect" >>"$rects"
 sleep 1.5
 
 # The same action stops; the movie is saved under its final name.

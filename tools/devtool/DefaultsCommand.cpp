@@ -36,7 +36,8 @@ QString describe(const StoredValue& value) {
 std::optional<StoredValue> parse(const QString& kind, const QString& text) {
     if (kind == QLatin1String("bool")) {
         if (text == QLatin1String("true") || text == QLatin1String("false")) {
-            return StoredValue(text == QLatin1String("true"));
+            // Built in place: a moved temporary trips GCC's uninitialised-use check at -Og.
+            return std::optional<StoredValue>(std::in_place, text == QLatin1String("true"));
         }
         return std::nullopt;
     }

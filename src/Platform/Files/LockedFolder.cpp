@@ -10,10 +10,6 @@
 namespace vimble::files {
 namespace {
 
-std::error_code lastError() {
-    return {errno, std::generic_category()};
-}
-
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -43,13 +43,9 @@ UniqueFd createExclusive(int dirFd, const QByteArray& name, mode_t mode) {
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
 }
 
-namespace {
-
 std::error_code lastError() {
     return {errno, std::generic_category()};
 }
-
-} // namespace
 
 Result<UniqueFd, std::error_code> openAt(int dirFd, const QByteArray& name, int flags,
                                          mode_t mode) {

@@ -79,6 +79,9 @@ private:
 // renameat2. Never set outside tests.
 void setExclusiveRenameRefusedForTests(bool refused);
 
+// errno as an error code: the failure of the system call just made.
+std::error_code lastError();
+
 // fsync, retried when interrupted. A folder is synchronised after a rename so that the new name
 // is on disk.
 std::error_code syncDescriptor(int fd);

@@ -29,10 +29,6 @@ struct CodecFree {
 struct FrameFree {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
 // Clockwise degrees the picture is turned for display: 0, 90, 180 or 270.
 int displayRotation(const AVStream& stream) {
     const auto* matrix = reinterpret_cast<const std::int32_t*>(
@@ -111,7 +107,7 @@ std::optional<QImage> movieFirstFrame(const QString& path, QSize bound) {
         return std::nullopt;
     }
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    Packet packet(av_packet_alloc());
     if (!frame || !packet) {
         return std::nullopt;
     }

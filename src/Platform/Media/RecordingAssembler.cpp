@@ -26,10 +26,6 @@ struct CodecParametersFree {
 };
 using CodecParameters = std::unique_ptr<AVCodecParameters, CodecParametersFree>;
 
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
 CodecParameters copyParameters(const AVCodecParameters& source) {
     CodecParameters copy(avcodec_parameters_alloc());
     if (copy && avcodec_parameters_copy(copy.get(), &source) < 0) {
@@ -234,7 +230,7 @@ std::optional<QByteArray> encodeSilentFrame(const AVCodecParameters& track) {
         avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
     const std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
                                                              [](AVFrame* f) { av_frame_free(&f); });
-    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    const Packet packet(av_packet_alloc());
     if (!encoder || !frame || !packet) {
         return std::nullopt;
     }
@@ -303,7 +299,7 @@ AssemblyResult fillAudioGap(AVFormatContext* output, Timeline& timeline, int tra
     if (!silent) {
         return {};
     }
-    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    const Packet packet(av_packet_alloc());
     if (!packet) {
         return mediaError(AVERROR(ENOMEM));
     }
@@ -357,7 +353,7 @@ AssemblyResult copySegment(AVFormatContext* input, const SegmentLayout& layout,
         offsets[o] = av_rescale_q_rnd(offset, videoOut, output->streams[o]->time_base, AV_ROUND_UP);
     }
 
-    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    const Packet packet(av_packet_alloc());
     if (!packet) {
         return mediaError(AVERROR(ENOMEM));
     }

@@ -25,10 +25,6 @@ using namespace std::chrono_literals;
 constexpr auto kOpenPatience = 3s;
 constexpr auto kOpenRetryDelay = 100ms;
 
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
 } // namespace
 
 std::int64_t packetDuration(const AVStream& stream, std::int64_t duration) {
@@ -71,6 +67,10 @@ int refuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**
 }
 
 } // namespace
+
+void PacketFree::operator()(AVPacket* packet) const {
+    av_packet_free(&packet);
+}
 
 void FormatInputCloser::operator()(AVFormatContext* context) const {
     AVIOContext* io = (context->flags & AVFMT_FLAG_CUSTOM_IO) ? context->pb : nullptr;
@@ -177,7 +177,7 @@ Result<SegmentLayout, AssemblyFailure> scanSegment(AVFormatContext* input,
     };
     std::vector<Times> times;
     bool hasSpan = false;
-    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    const Packet packet(av_packet_alloc());
     if (!packet) {
         return mediaError(AVERROR(ENOMEM));
     }

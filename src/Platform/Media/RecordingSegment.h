@@ -27,6 +27,11 @@ struct FormatInputCloser {
 };
 using FormatInput = std::unique_ptr<AVFormatContext, FormatInputCloser>;
 
+struct PacketFree {
+    void operator()(AVPacket* packet) const;
+};
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
+
 [[nodiscard]] MediaError mediaError(int code);
 
 // A packet's duration, or one frame's length for packets that carry none (the first packet of

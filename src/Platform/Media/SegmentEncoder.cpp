@@ -19,7 +19,7 @@ extern "C" {
 namespace vimble {
 namespace {
 
-constexpr int kIoBufferSize = 64 * 1024;
+constexpr int kSegmentIoBufferSize = 64 * 1024;
 constexpr int kMaxEncoderThreads = 4;
 constexpr std::size_t kQueueBytes = 128 * 1024 * 1024;
 // Sound further behind the video than this is taken as missing and becomes silence, so that the
@@ -76,8 +76,8 @@ public:
         if (avformat_alloc_output_context2(&m_format, nullptr, "mp4", nullptr) < 0) {
             return QStringLiteral("no mp4 muxer");
         }
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-        m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, &m_fd, nullptr,
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kSegmentIoBufferSize));
+        m_io = buffer ? avio_alloc_context(buffer, kSegmentIoBufferSize, 1, &m_fd, nullptr,
                                            writeToDescriptor, nullptr)
                       : nullptr;
         if (m_io == nullptr) {
