@@ -197,8 +197,10 @@ steady_swatches() {
     b=$(swatch_boxes)
     [[ "$a" == "$b" ]] && echo "$a"
 }
+# The first steady reading is the reference: no second pair of grabs to read it again.
+first_steady() { first_swatches=$(steady_swatches); }
 xdotool key b
-first_swatches=$(wait_until 10 steady_swatches && steady_swatches)
+wait_until 10 first_steady
 for key in a l b o n t h r; do
     xdotool key "$key"
     sleep 0.2
