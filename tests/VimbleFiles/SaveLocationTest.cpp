@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <fstream>
+#include <vector>
 
 #include <fcntl.h>
 
@@ -410,7 +412,9 @@ TEST(FolderAccess, TheFolderStaysOpenUntilTheLastHolderLetsGo) {
 struct LeaseFailureCase {
     const char* name;
     std::function<QByteArray()> bookmark;
-    FolderAccessError expected;
+    // Two where the file system decides: a file made where a folder was removed may take the
+    // folder's inode (then it is no folder) or another (then it is not the bookmarked one).
+    std::vector<FolderAccessError> expected;
 };
 
 class LeaseFailureTest : public testing::TestWithParam<LeaseFailureCase> {};
@@ -418,13 +422,16 @@ class LeaseFailureTest : public testing::TestWithParam<LeaseFailureCase> {};
 TEST_P(LeaseFailureTest, GivesNoLease) {
     const auto lease = FolderAccess::fromBookmark(GetParam().bookmark());
     ASSERT_FALSE(lease);
-    EXPECT_EQ(lease.error(), GetParam().expected);
+    const std::vector<FolderAccessError>& expected = GetParam().expected;
+    EXPECT_NE(std::find(expected.begin(), expected.end(), lease.error()), expected.end())
+        << "error index " << lease.error().index();
 }
 
 const LeaseFailureCase leaseFailures[] = {
-    {"not a record", [] { return QByteArray("junk"); }, BookmarkError::malformed},
-    {"relative path", [] { return QByteArray(R"({"path":"a","device":"1","inode":"2"})"); },
-     BookmarkError::malformed},
+    {"not a record", [] { return QByteArray("junk"); }, {BookmarkError::malformed}},
+    {"relative path",
+     [] { return QByteArray(R"({"path":"a","device":"1","inode":"2"})"); },
+     {BookmarkError::malformed}},
     {"folder gone",
      [] {
          const fs::path folder = test::makeTempDir();
@@ -432,7 +439,7 @@ const LeaseFailureCase leaseFailures[] = {
          fs::remove(folder);
          return data.value();
      },
-     BookmarkError::notFound},
+     {BookmarkError::notFound}},
     {"a file now",
      [] {
          const fs::path folder = test::makeTempDir();
@@ -441,7 +448,7 @@ const LeaseFailureCase leaseFailures[] = {
          std::ofstream(folder) << "x";
          return data.value();
      },
-     FolderFailure::access},
+     {FolderFailure::access, BookmarkError::mismatch}},
     {"another folder at the path",
      [] {
          const fs::path folder = test::makeTempDir();
@@ -450,7 +457,7 @@ const LeaseFailureCase leaseFailures[] = {
          fs::create_directory(folder);
          return data.value();
      },
-     BookmarkError::mismatch},
+     {BookmarkError::mismatch}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeaseFailureTest, testing::ValuesIn(leaseFailures), caseName);
