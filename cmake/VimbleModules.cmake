@@ -37,12 +37,13 @@ function(vimble_add_module name)
     endif()
 endfunction()
 
-# vimble_add_tests(NAME [DIR dir] [APP core|gui|widgets] [E2E] [SCREEN WxH] [PULSE] [LINK deps...])
+# vimble_add_tests(NAME [DIR dir] [APP core|gui|widgets] [E2E] [SCREEN WxH] [PULSE] [SERIAL]
+#                  [LINK deps...] [OWN_PROCESS patterns...])
 # Builds tests/<dir or NAME>/*.cpp as one GoogleTest binary. Unit tests are discovered one CTest
-# entry per case; E2E binaries run each case inside a private X session (tests/support), whose
+# entry per case (run in one process: below); E2E binaries run each case inside a private X session (tests/support), whose
 # screen is SCREEN when given. SERIAL cases run alone: their timing is what they check.
 function(vimble_add_tests name)
-    cmake_parse_arguments(ARG "E2E;PULSE;SERIAL" "DIR;APP;SCREEN" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "E2E;PULSE;SERIAL" "DIR;APP;SCREEN" "LINK;OWN_PROCESS" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR ${name})
     endif()
@@ -98,10 +99,30 @@ function(vimble_add_tests name)
             add_custom_target(vimble-unit-tests)
         endif()
         add_dependencies(vimble-unit-tests ${target})
+        set(case_properties LABELS "unit" TIMEOUT 300)
+        if(NOT ARG_PULSE)
+            # Starting a test process costs more than most cases take: every case runs in one
+            # process first (NAME.batch), which records each one's result, and the cases' own
+            # entries report those (tests/support/TestCaseResult.cpp). OWN_PROCESS names the cases
+            # (GoogleTest patterns) that need a process of their own: they run in their entries.
+            set(batch_filter "")
+            if(ARG_OWN_PROCESS)
+                list(JOIN ARG_OWN_PROCESS ":" own)
+                set(batch_filter "--gtest_filter=-${own}")
+            endif()
+            add_test(NAME ${name}.batch COMMAND test-case-result --batch $<TARGET_FILE:${target}>
+                --gtest_also_run_disabled_tests ${batch_filter})
+            set_tests_properties(${name}.batch PROPERTIES LABELS "unit" TIMEOUT 1200
+                FIXTURES_SETUP ${name}.batch)
+            set_target_properties(${target} PROPERTIES
+                CROSSCOMPILING_EMULATOR $<TARGET_FILE:test-case-result>)
+            add_dependencies(${target} test-case-result)
+            list(APPEND case_properties FIXTURES_REQUIRED ${name}.batch)
+        endif()
         gtest_discover_tests(${target}
             TEST_PREFIX "${name}."
             NO_PRETTY_VALUES
-            PROPERTIES LABELS "unit" TIMEOUT 300
+            PROPERTIES ${case_properties}
             DISCOVERY_TIMEOUT 60)
     endif()
 endfunction()

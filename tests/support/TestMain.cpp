@@ -1,5 +1,6 @@
 // Shared main of every test binary.
 
+#include "support/CaseResultRecorder.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,15 @@ int main(int argc, char** argv) {
     if (onlyListing(argc, argv)) {
         return RUN_ALL_TESTS();
     }
+    // Every case in this one process, each one's result kept for its own CTest entry
+    // (TestCaseResult.cpp). A case's failure is reported there, not here.
+    bool recording = false;
+    if (const char* folder = std::getenv("VIMBLE_TEST_RESULTS"); folder != nullptr && *folder) {
+        testing::UnitTest::GetInstance()->listeners().Append(
+            new vimble::test::CaseResultRecorder(folder));
+        ::unsetenv("VIMBLE_TEST_RESULTS");
+        recording = true;
+    }
     vimble::test::TestHome home;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -75,6 +85,9 @@ int main(int argc, char** argv) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (recording) {
+        return vimble::test::CaseResultRecorder::failedOutsideCases() ? 1 : 0;
     }
     return result;
 }
