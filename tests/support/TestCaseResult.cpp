@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
         std::cout << "[  SKIPPED ] " << name << '\n';
         return 0;
     }
-    std::cout << "[  FAILED  ] " << name << " (run with its binary's other cases; alone: "
-              << argv[1] << ' ' << filterOption << name << ")\n";
+    std::cout << "[  FAILED  ] " << name
+              << " (run with its binary's other cases; alone: " << argv[1] << ' ' << filterOption
+              << name << ")\n";
     return 1;
 }
