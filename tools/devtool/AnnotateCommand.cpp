@@ -14,7 +14,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-namespace vimble::devtool {
+namespace vimble::devtool::annotate_command {
 namespace {
 
 std::optional<QPointF> pointOf(const QJsonValue& value) {
@@ -145,4 +145,4 @@ const Registration registration{
 const bool drawsText = guiCommands().insert(QStringLiteral("annotate")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::annotate_command

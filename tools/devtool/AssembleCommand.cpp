@@ -8,7 +8,7 @@
 
 #include <QFileInfo>
 
-namespace vimble::devtool {
+namespace vimble::devtool::assemble_command {
 namespace {
 
 QString failureName(const AssemblyFailure& failure) {
@@ -51,4 +51,4 @@ const Registration registration{QStringLiteral("assemble"),
                                 {QStringLiteral("assemble OUT SEG...  (OUT must not exist)"), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::assemble_command

@@ -22,7 +22,7 @@
 
 #include <unistd.h>
 
-namespace vimble::devtool {
+namespace vimble::devtool::canvas_command {
 namespace {
 
 // One JSON value as compact text: strings escaped and numbers written as Qt writes them.
@@ -264,4 +264,4 @@ const Registration registration{QStringLiteral("canvas"),
 const bool usesWidgets = widgetCommands().insert(QStringLiteral("canvas")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::canvas_command

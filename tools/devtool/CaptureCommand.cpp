@@ -19,7 +19,7 @@
 
 #include <cmath>
 
-namespace vimble::devtool {
+namespace vimble::devtool::capture_command {
 namespace {
 
 struct CaptureArgs {
@@ -213,4 +213,4 @@ const Registration registration{
 const bool isWidgets = widgetCommands().insert(QStringLiteral("capture")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::capture_command

@@ -4,7 +4,7 @@
 
 #include "Platform/Storage/FileUserDefaults.h"
 
-namespace vimble::devtool {
+namespace vimble::devtool::defaults_command {
 namespace {
 
 // "KIND VALUE": the kind names are those that defaults set takes.
@@ -103,4 +103,4 @@ const Registration registration{QStringLiteral("defaults"),
                                  run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::defaults_command

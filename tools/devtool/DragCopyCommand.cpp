@@ -13,7 +13,7 @@
 
 #include <chrono>
 
-namespace vimble::devtool {
+namespace vimble::devtool::drag_copy_command {
 namespace {
 
 class FolderLease : public FileAccessLease {
@@ -95,4 +95,4 @@ const Registration registration{
     {QStringLiteral("drag-copy FILE [--release-after S] [--delay S] [--discard]"), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::drag_copy_command

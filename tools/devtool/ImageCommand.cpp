@@ -10,7 +10,7 @@
 #include <QImageReader>
 #include <QSaveFile>
 
-namespace vimble::devtool {
+namespace vimble::devtool::image_command {
 namespace {
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -117,4 +117,4 @@ const Registration registration{
      run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::image_command

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-namespace vimble::devtool {
+namespace vimble::devtool::kv_command {
 namespace {
 
 void printChange(QTextStream& out, const KeyValueStoreChange& change) {
@@ -76,4 +76,4 @@ const Registration registration{
     {QStringLiteral("kv set KEY VALUE | kv get KEY | kv remove KEY | kv watch --timeout S"), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::kv_command

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace vimble::devtool {
+namespace vimble::devtool::location_command {
 namespace {
 
 int usageError(QTextStream& err) {
@@ -67,4 +67,4 @@ const Registration registration{
     {QStringLiteral("location show | set DIR | reset | acquire: the save folder"), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::location_command

@@ -6,7 +6,7 @@
 #include "Platform/Files/PlatformFiles.h"
 #include "Platform/Login/AutostartLoginItems.h"
 
-namespace vimble::devtool {
+namespace vimble::devtool::login_command {
 namespace {
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -41,4 +41,4 @@ const Registration registration{
     {QStringLiteral("login status|on|off [--exec PATH]  (prints enabled or disabled)"), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::login_command

@@ -9,7 +9,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
-namespace vimble::devtool {
+namespace vimble::devtool::mic_command {
 namespace {
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -68,4 +68,4 @@ const Registration registration{
     QStringLiteral("mic"), {QStringLiteral("mic list | mic default | mic watch --timeout S"), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::mic_command

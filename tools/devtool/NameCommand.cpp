@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace vimble::devtool {
+namespace vimble::devtool::name_command {
 namespace {
 
 std::optional<ArtifactContentType> contentType(const QString& name) {
@@ -101,4 +101,4 @@ const Registration registration{
      run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::name_command

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QTimer>
 
-namespace vimble::devtool {
+namespace vimble::devtool::notice_command {
 namespace {
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -42,4 +42,4 @@ const Registration registration{
 const bool isWidgets = widgetCommands().insert(QStringLiteral("notice")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::notice_command

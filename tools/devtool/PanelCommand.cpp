@@ -15,7 +15,7 @@
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
-namespace vimble::devtool {
+namespace vimble::devtool::panel_command {
 namespace {
 
 // The devtool's own notifier: it never offers anything and says when it is asked to check.
@@ -153,4 +153,4 @@ const Registration registration{
 const bool isWidgets = widgetCommands().insert(QStringLiteral("panel")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::panel_command

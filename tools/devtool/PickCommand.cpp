@@ -74,6 +74,9 @@ void announceWhenShown(AreaPicker& picker, QTextStream& err, std::function<void(
     QObject::connect(&picker, &AreaPicker::ready, poll, qOverload<>(&QTimer::start));
 }
 
+} // namespace vimble::devtool
+
+namespace vimble::devtool::pick_command {
 namespace {
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -159,4 +162,4 @@ const Registration registration{
 const bool isWidgets = widgetCommands().insert(QStringLiteral("pick")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::pick_command

@@ -13,7 +13,7 @@
 #include <charconv>
 #include <functional>
 
-namespace vimble::devtool {
+namespace vimble::devtool::prefs_command {
 namespace {
 
 QString boolText(bool value) {
@@ -215,4 +215,4 @@ const Registration registration{
      run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::prefs_command

@@ -12,7 +12,7 @@ extern "C" {
 
 #include <map>
 
-namespace vimble::devtool {
+namespace vimble::devtool::probe_command {
 namespace {
 
 QString seconds(std::int64_t time, AVRational base) {
@@ -107,4 +107,4 @@ const Registration registration{
      run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::probe_command

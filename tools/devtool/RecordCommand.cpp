@@ -23,7 +23,7 @@ extern "C" {
 
 #include <unistd.h>
 
-namespace vimble::devtool {
+namespace vimble::devtool::record_command {
 namespace {
 
 struct Options {
@@ -283,4 +283,4 @@ const Registration registration{
 const bool opensWidgets = widgetCommands().insert(QStringLiteral("record")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::record_command

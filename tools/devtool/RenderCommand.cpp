@@ -23,6 +23,9 @@ std::map<QString, RenderSceneRun>& renderScenes() {
     return scenes;
 }
 
+} // namespace vimble::devtool
+
+namespace vimble::devtool::render_command {
 namespace {
 
 struct RenderRequest {
@@ -246,4 +249,4 @@ const bool laysOutWidgets = widgetCommands().insert(QStringLiteral("render")).se
 const bool drawsOffscreen = guiCommands().insert(QStringLiteral("render")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::render_command

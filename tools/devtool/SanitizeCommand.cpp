@@ -4,7 +4,7 @@
 
 #include "VimbleCore/ExportNaming.h"
 
-namespace vimble::devtool {
+namespace vimble::devtool::sanitize_command {
 namespace {
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -20,4 +20,4 @@ const Registration registration{QStringLiteral("sanitize"),
                                 {QStringLiteral("sanitize STRING"), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::sanitize_command

@@ -4,7 +4,7 @@
 
 #include "VimbleCapture/ScreenAccess.h"
 
-namespace vimble::devtool {
+namespace vimble::devtool::screen_access_command {
 namespace {
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -21,4 +21,4 @@ const Registration registration{QStringLiteral("screen-access"),
                                 {QStringLiteral("screen-access  (granted or denied)"), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::screen_access_command

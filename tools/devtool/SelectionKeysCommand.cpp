@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-namespace vimble::devtool {
+namespace vimble::devtool::selection_keys_command {
 namespace {
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -56,4 +56,4 @@ const Registration registration{QStringLiteral("selection-keys"),
                                 {QStringLiteral("selection-keys [--no-space] [--timeout S]"), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::selection_keys_command

@@ -18,7 +18,7 @@
 
 #include <chrono>
 
-namespace vimble::devtool {
+namespace vimble::devtool::session_command {
 namespace {
 
 constexpr double defaultStopAfterSeconds = 3;
@@ -125,4 +125,4 @@ const Registration registration{QStringLiteral("session"),
 const bool opensWidgets = widgetCommands().insert(QStringLiteral("session")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::session_command

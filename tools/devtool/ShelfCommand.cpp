@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace vimble::devtool {
+namespace vimble::devtool::shelf_command {
 namespace {
 
 struct Capture {
@@ -97,4 +97,4 @@ const Registration registration{
 const bool isWidgets = widgetCommands().insert(QStringLiteral("shelf")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::shelf_command

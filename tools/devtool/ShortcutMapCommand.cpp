@@ -4,7 +4,7 @@
 
 #include "VimbleCore/CaptureShortcutMap.h"
 
-namespace vimble::devtool {
+namespace vimble::devtool::shortcut_map_command {
 namespace {
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -52,4 +52,4 @@ const Registration registration{
      run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::shortcut_map_command

@@ -33,7 +33,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace vimble::devtool {
+namespace vimble::devtool::shortcuts_command {
 namespace {
 
 QString bindingText(const CaptureShortcut& shortcut) {
@@ -347,4 +347,4 @@ const Registration registration{
 const bool opensWidgets = widgetCommands().insert(QStringLiteral("shortcuts edit")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::shortcuts_command

@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-namespace vimble::devtool {
+namespace vimble::devtool::store_command {
 namespace {
 
 int usageError(QTextStream& err) {
@@ -196,4 +196,4 @@ const Registration registration{
     {QStringLiteral("store save|replace|import|sweep: write captures into a folder"), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::store_command

@@ -19,7 +19,7 @@ extern "C" {
 #include <chrono>
 #include <optional>
 
-namespace vimble::devtool {
+namespace vimble::devtool::stream_command {
 namespace {
 
 // What the stream's threads report, for this thread to wait on.
@@ -248,4 +248,4 @@ const Registration registration{
      run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::stream_command

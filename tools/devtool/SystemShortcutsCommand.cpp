@@ -13,7 +13,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-namespace vimble::devtool {
+namespace vimble::devtool::system_shortcuts_command {
 namespace {
 
 int read(QTextStream& out) {
@@ -131,4 +131,4 @@ const Registration registration{
      }}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::system_shortcuts_command

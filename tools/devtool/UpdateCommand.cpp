@@ -9,7 +9,7 @@
 #include "Platform/Async/BlockingWait.h"
 #include "Platform/Storage/FileUserDefaults.h"
 
-namespace vimble::devtool {
+namespace vimble::devtool::update_command {
 namespace {
 
 constexpr char kUsage[] = "update check --origin URL [--ca PEM] [--current V] | "
@@ -106,4 +106,4 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
 const Registration registration{QStringLiteral("update"), {QString::fromLatin1(kUsage), run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::update_command

@@ -17,7 +17,7 @@
 
 #include <memory>
 
-namespace vimble::devtool {
+namespace vimble::devtool::window_command {
 namespace {
 
 struct WindowOptions {
@@ -188,4 +188,4 @@ const Registration registration{
 const bool opensWindows = widgetCommands().insert(QStringLiteral("window")).second;
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::window_command

@@ -14,7 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
-namespace vimble::devtool {
+namespace vimble::devtool::x11_command {
 namespace {
 
 QString rectText(const QRect& r) {
@@ -224,4 +224,4 @@ const Registration registration{
      run}};
 
 } // namespace
-} // namespace vimble::devtool
+} // namespace vimble::devtool::x11_command
