@@ -6,13 +6,19 @@ export QT_QPA_PLATFORM=xcb
 app_id=app.orlin.vimble
 
 # wait_until SECONDS COMMAND...: polls the command until it succeeds, or fails after SECONDS.
+# Every 50 ms at first, then every 100 ms: most waits end within the first few polls, and a
+# command that starts programs costs a good share of a core at the faster pace.
 wait_until() {
     local limit=$1
     shift
-    local deadline=$((SECONDS + limit))
+    local deadline=$((SECONDS + limit)) polls=0
     until "$@" >/dev/null 2>&1; do
         ((SECONDS < deadline)) || return 1
-        sleep 0.05
+        if ((++polls < 10)); then
+            nap 0.05
+        else
+            nap 0.1
+        fi
     done
 }
 
@@ -21,7 +27,7 @@ ends_within() {
     local deadline=$((SECONDS + $1))
     while kill -0 "$2" 2>/dev/null; do
         ((SECONDS < deadline)) || return 1
-        sleep 0.05
+        nap 0.05
     done
     ended_status=0
     wait "$2" || ended_status=$?

@@ -9,6 +9,13 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUN
 chmod 700 "$XDG_RUNTIME_DIR"
 unset VIMBLE_SYNC_DIR
 
+# nap SECONDS: a pause that starts no process (a read that times out on a pipe nobody writes
+# to). The checks poll a great deal, and on a small machine starting `sleep` for each poll was a
+# good part of their CPU time.
+mkfifo "$home/.nap"
+exec {nap_fd}<>"$home/.nap"
+nap() { read -rt "$1" -u "$nap_fd" _ || true; }
+
 # expect_output NAME EXPECTED COMMAND...
 expect_output() {
     local name=$1 expected=$2

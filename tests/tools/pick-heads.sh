@@ -19,7 +19,7 @@ out=$home/pick.out
 pick=$!
 for _ in $(seq 1 600); do
     grep -q '^ready$' "$home/pick.err" && break
-    sleep 0.05
+    nap 0.05
 done
 xdotool mousemove 1380 100 mousedown 1 mousemove 1400 120 mousemove 1580 250 mouseup 1
 wait "$pick"
@@ -34,7 +34,7 @@ colour_window=$(dirname "$tool")/../tests/colour-window-child
 pids+=($!)
 for _ in $(seq 1 300); do
     [[ -s "$home/window.out" ]] && break
-    sleep 0.05
+    nap 0.05
 done
 window=$(head -n1 "$home/window.out")
 xsetroot -solid '#3c78b4'
@@ -56,7 +56,7 @@ QT_SCREEN_SCALE_FACTORS="DUMMY0=1;DUMMY1=2" "$tool" pick window >"$out" 2>"$home
 pick=$!
 for _ in $(seq 1 600); do
     grep -q '^ready$' "$home/pick.err" && break
-    sleep 0.05
+    nap 0.05
 done
 xdotool mousemove 1402 122
 sleep 0.5
@@ -69,7 +69,7 @@ expect_output "nor below it" "$(pixel "$before" 300,410)" pixel "$hovered" 300,4
 xdotool click 1
 for _ in $(seq 1 200); do
     kill -0 "$pick" 2>/dev/null || break
-    sleep 0.05
+    nap 0.05
 done
 kill "$pick" 2>/dev/null || true
 wait "$pick" || true

@@ -19,7 +19,7 @@ start_pick() {
     for _ in $(seq 1 600); do
         grep -q '^bar ' "$pick_err" && return
         kill -0 "$pick_pid" 2>/dev/null || break
-        sleep 0.05
+        nap 0.05
     done
     echo "FAIL $name: the bar never showed"
     cat "$pick_err"
@@ -31,7 +31,7 @@ end_pick() {
     local name=$1 expected=$2 status=0
     for _ in $(seq 1 400); do
         kill -0 "$pick_pid" 2>/dev/null || break
-        sleep 0.05
+        nap 0.05
     done
     if kill -0 "$pick_pid" 2>/dev/null; then
         kill "$pick_pid"
@@ -76,7 +76,7 @@ window_pid=$!
 trap 'kill "$window_pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 for _ in $(seq 1 300); do
     [[ -s "$window_out" ]] && break
-    sleep 0.05
+    nap 0.05
 done
 xdotool windowactivate --sync "$(head -n1 "$window_out")"
 quiet=(--microphone off --clicks on --countdown 3 --mic-id "")

@@ -28,7 +28,7 @@ start_window() {
             head -n1 "$out"
             return
         fi
-        sleep 0.05
+        nap 0.05
     done
     echo "FAIL the colour window never showed" >&2
     exit 1
@@ -49,7 +49,7 @@ start_pick() {
         if ! kill -0 "$pick_pid" 2>/dev/null; then
             break
         fi
-        sleep 0.05
+        nap 0.05
     done
     echo "FAIL $name: pick never got ready"
     cat "$pick_err"
@@ -61,7 +61,7 @@ end_pick() {
     local name=$1 expected=$2 status=0
     for _ in $(seq 1 400); do
         kill -0 "$pick_pid" 2>/dev/null || break
-        sleep 0.05
+        nap 0.05
     done
     if kill -0 "$pick_pid" 2>/dev/null; then
         kill "$pick_pid"
@@ -91,7 +91,7 @@ drag() {
 wait_line() {
     for _ in $(seq 1 400); do
         grep -qx "$2" "$1" 2>/dev/null && return
-        sleep 0.05
+        nap 0.05
     done
     echo "FAIL never saw '$2' in $1"
     failures=$((failures + 1))

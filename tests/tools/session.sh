@@ -46,7 +46,7 @@ start_session() {
     for _ in $(seq 1 600); do
         grep -q '^ready$' "$session_err" && return
         kill -0 "$session_pid" 2>/dev/null || break
-        sleep 0.05
+        nap 0.05
     done
     echo "FAIL $name: the picker never got ready"
     cat "$session_err"
@@ -58,7 +58,7 @@ end_session() {
     local name=$1 expected_status=$2 expected=$3 status=0
     for _ in $(seq 1 600); do
         kill -0 "$session_pid" 2>/dev/null || break
-        sleep 0.05
+        nap 0.05
     done
     if kill -0 "$session_pid" 2>/dev/null; then
         kill "$session_pid"

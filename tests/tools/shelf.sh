@@ -69,7 +69,7 @@ panel() {
                 return
             fi
         fi
-        sleep 0.05
+        nap 0.05
     done
     echo "none"
 }
@@ -85,7 +85,7 @@ click_trash() { hover_top; xdotool mousemove $((px + 164)) $((py + 28)) click 1;
 wait_lines() {
     for _ in $(seq 1 200); do
         (($(wc -l <"$1") >= $2)) && break
-        sleep 0.05
+        nap 0.05
     done
     wc -l <"$1" | tr -d ' '
 }
@@ -191,7 +191,7 @@ DBUS_SESSION_BUS_ADDRESS=$bus_address start "$captures/$name"
 top_card 128
 click_show
 shown() { grep -q '^ShowItems ' "$home/activated"; }
-for _ in $(seq 1 200); do shown && break; sleep 0.05; done
+for _ in $(seq 1 200); do shown && break; nap 0.05; done
 expect_output "a file manager the bus starts shows the file" "$captures/$name" \
     decode "$(grep '^ShowItems ' "$home/activated" | head -1 | cut -d' ' -f2)"
 sleep 2.5
@@ -206,7 +206,7 @@ XDG_DATA_DIRS="$home/no-handlers" start "$captures/$name"
 top_card 128
 xdotool mousemove $((px + 96)) $((py + 70)) click --repeat 2 --delay 80 1
 notice() { xdotool search --onlyvisible --name '^Capture needs attention$'; }
-for _ in $(seq 1 200); do notice >/dev/null 2>&1 && break; sleep 0.05; done
+for _ in $(seq 1 200); do notice >/dev/null 2>&1 && break; nap 0.05; done
 expect_status "opening a file no program takes shows a notice" 0 notice
 sleep 0.5
 expect_output "and opens nothing" "3" wait_lines "$home/opened" 3
@@ -247,7 +247,7 @@ alert=""
 for _ in $(seq 1 100); do
     alert=$(xdotool search --onlyvisible --name '^Capture unavailable$' 2>/dev/null | head -1 || true)
     [[ -n "$alert" ]] && break
-    sleep 0.05
+    nap 0.05
 done
 xdotool mouseup 1
 expect_status "a capture deleted before the drag shows the alert" 0 test -n "$alert"

@@ -43,7 +43,7 @@ expect_output "no display" "$(state 'conflicts screen,area,videoArea' 'system-co
 wait_for_line() {
     for _ in $(seq 1 1200); do
         grep -qx "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
+        nap 0.05
     done
     echo "never came: $2" >&2
     return 1
@@ -67,7 +67,7 @@ press_then_barrier() {
     xdotool key ctrl+shift+3
     for _ in $(seq 1 1200); do
         (($(grep -cx "perform screen" "$file" || true) > barriers)) && return 0
-        sleep 0.05
+        nap 0.05
     done
 }
 

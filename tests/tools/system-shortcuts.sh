@@ -28,7 +28,7 @@ expect_status "bad arguments" 2 "$tool" system-shortcuts watch --timeout x
 wait_for_line() {
     for _ in $(seq 1 1200); do
         grep -Eq "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
+        nap 0.05
     done
     return 1
 }
@@ -42,7 +42,7 @@ settings=$!
 for name in other gnome-control-center; do
     for _ in $(seq 1 600); do
         xdotool search --classname "^$name\$" >/dev/null 2>&1 && break
-        sleep 0.05
+        nap 0.05
     done
 done
 other_id=$(xdotool search --classname '^other$' | head -1)

@@ -55,7 +55,7 @@ expect_status "grab bad rectangle" 2 "$tool" x11 grab --rect 1,2,3 "$out/none.pn
 wait_for_line() {
     for _ in $(seq 1 1200); do
         grep -qx "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
+        nap 0.05
     done
     return 1
 }
