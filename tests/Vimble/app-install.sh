@@ -59,9 +59,10 @@ fi
 mkdir -p "$XDG_CONFIG_HOME/orlin"
 printf '{"seenWelcome":{"bool":true},"imageFormat":{"string":"png"},%s}\n' \
     "\"OrlinUpdateLastAnswer\":{\"double\":$(date +%s)}" >"$XDG_CONFIG_HOME/orlin/$app_id.json"
-# Under their final names: a capture is written under a hidden name first, then renamed.
+# Under their final names: a capture is written under a hidden name first, then renamed; a
+# recording lands under a provisional "Vimble ..." name, then is renamed by the store.
 pictures() { find "$HOME" -name '*.png' ! -name '.*' ! -path '*/.*' 2>/dev/null; }
-movies() { find "$HOME" -name '*.mp4' ! -name '.*' ! -path '*/.*' 2>/dev/null; }
+movies() { find "$HOME" -name '*.mp4' ! -name '.*' ! -name 'Vimble *' ! -path '*/.*' 2>/dev/null; }
 # A segment: a movie not yet under its final name.
 all_movies() { find "$HOME" -name '*.mp4' 2>/dev/null; }
 count_is() { [[ $("$1" | wc -l) == "$2" ]]; }
@@ -94,7 +95,8 @@ record_with() {
     expect_status "$label: the movie is saved" 0 wait_until 60 count_is movies \
         $((movies_before + 1))
     local movie
-    movie=$(find "$HOME" -name '*.mp4' ! -name '.*' ! -path '*/.*' -printf '%T@ %p\n' |
+    movie=$(find "$HOME" -name '*.mp4' ! -name '.*' ! -name 'Vimble *' ! -path '*/.*' \
+        -printf '%T@ %p\n' |
         sort -n | tail -1 | cut -d' ' -f2-)
     expect_status "$label: about two seconds long" 0 python3 -c \
         'import sys; sys.exit(0 if 1.5 <= float(sys.argv[1]) <= 6 else 1)' "$(duration "$movie")"
