@@ -40,8 +40,9 @@ endfunction()
 # vimble_add_tests(NAME [DIR dir] [APP core|gui|widgets] [E2E] [SCREEN WxH] [PULSE] [SERIAL]
 #                  [LINK deps...] [OWN_PROCESS patterns...])
 # Builds tests/<dir or NAME>/*.cpp as one GoogleTest binary. Unit tests are discovered one CTest
-# entry per case (run in one process: below); E2E binaries run each case inside a private X session (tests/support), whose
-# screen is SCREEN when given. SERIAL cases run alone: their timing is what they check.
+# entry per case (their cases run in one process: below); E2E binaries run each case inside a
+# private X session (tests/support), whose screen is SCREEN when given. SERIAL cases run alone:
+# their timing is what they check.
 function(vimble_add_tests name)
     cmake_parse_arguments(ARG "E2E;PULSE;SERIAL" "DIR;APP;SCREEN" "LINK;OWN_PROCESS" ${ARGN})
     if(NOT ARG_DIR)

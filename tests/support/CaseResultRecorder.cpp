@@ -1,5 +1,7 @@
 #include "support/CaseResultRecorder.h"
 
+#include "support/CaseResultFile.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -39,13 +41,7 @@ CaseResultRecorder::~CaseResultRecorder() {
 }
 
 std::filesystem::path CaseResultRecorder::caseFile(const testing::TestInfo& info) const {
-    std::string name = std::string(info.test_suite_name()) + '.' + info.name();
-    for (char& c : name) {
-        if (c == '/') {
-            c = '+';
-        }
-    }
-    return m_folder / name;
+    return m_folder / caseResultFileName(std::string(info.test_suite_name()) + '.' + info.name());
 }
 
 // The case's output (its log lines and GoogleTest's failure messages) goes to its own file, for

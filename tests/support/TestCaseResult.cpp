@@ -11,6 +11,9 @@
 // process of its own, or a results folder older than the binary) runs alone, as before; so does
 // anything that is not a single case (the listing at build time).
 
+#include "CaseResultFile.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -41,16 +44,6 @@ std::string singleCase(int argc, char** argv) {
     }
     if (name.find_first_of("*?:-") != std::string::npos) {
         return {};
-    }
-    return name;
-}
-
-// The batch's file name for a case: its full name without the slashes of parameterised cases.
-std::string fileName(std::string name) {
-    for (char& c : name) {
-        if (c == '/') {
-            c = '+';
-        }
     }
     return name;
 }
@@ -96,6 +89,10 @@ int runBatch(char** argv) {
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            std::perror("waitpid");
+            return 2;
+        }
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         return 0;
@@ -138,7 +135,7 @@ int main(int argc, char** argv) {
     if (name.empty()) {
         runAlone(argv);
     }
-    const std::string base = resultsFolder(argv[1]) + '/' + fileName(name);
+    const std::string base = resultsFolder(argv[1]) + '/' + vimble::test::caseResultFileName(name);
     struct stat binary {};
     struct stat recorded {};
     if (::stat(argv[1], &binary) != 0 || ::stat(base.c_str(), &recorded) != 0 ||
