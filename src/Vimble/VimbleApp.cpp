@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPalette>
 
 namespace vimble {
 
@@ -106,8 +105,6 @@ void VimbleApp::followDesktopColorScheme() {
     });
     connect(desktop, &DesktopColorScheme::changed, m_colorScheme.get(),
             &SystemColorScheme::refresh);
-    // The tray icon is drawn in the palette's text colour.
-    connect(m_colorScheme.get(), &SystemColorScheme::schemeChanged, this, &VimbleApp::followStatus);
     m_colorScheme->followEveryWindow();
 }
 
@@ -231,25 +228,35 @@ bool VimbleApp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QIcon VimbleApp::statusIcon(AppStatus status) {
-    const QColor colour = status == AppStatus::recording
-                              ? PanelStatuses::color(PanelStatus::recording, ColorScheme::light)
-                              : QApplication::palette().color(QPalette::WindowText);
     // Drawing the symbol at five sizes takes half a millisecond, spent before each capture.
-    const QPair<int, QRgb> key(int(status), colour.rgba());
-    if (const auto found = m_statusIcons.constFind(key); found != m_statusIcons.constEnd()) {
+    if (const auto found = m_statusIcons.constFind(int(status));
+        found != m_statusIcons.constEnd()) {
         return *found;
     }
+    // The tray's bar may be black or white in either scheme, and a tray host need not say which:
+    // the symbol sits in white on a badge of the brand's colour (red while recording), which
+    // reads against both.
+    const QColor badge = status == AppStatus::recording
+                             ? PanelStatuses::color(PanelStatus::recording, ColorScheme::light)
+                             : VimbleLayout::brand().color();
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48}) {
         QPixmap pixmap(side, side);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(painter, QRectF(0, 0, side, side), symbolName(status), colour);
+        const QRectF square(0, 0, side, side);
+        const qreal radius = side * 0.22;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(badge);
+        painter.drawRoundedRect(square, radius, radius);
+        const qreal inset = side * 0.19;
+        Symbols::paint(painter, square.adjusted(inset, inset, -inset, -inset), symbolName(status),
+                       Qt::white);
         painter.end();
         icon.addPixmap(pixmap);
     }
-    m_statusIcons.insert(key, icon);
+    m_statusIcons.insert(int(status), icon);
     return icon;
 }
 

@@ -57,7 +57,7 @@ public:
     // or when the build has no download location.
     [[nodiscard]] UpdateNotifier* updateNotifier();
 
-    // The tray icon for a status: its symbol, at the tray's usual sizes.
+    // The tray icon for a status: its symbol on the brand's badge, at the tray's usual sizes.
     [[nodiscard]] QIcon statusIcon(AppStatus status);
     // The menu panel over the model: the kit's header and footer around the app's menu, the
     // header following the status, its switch tied to the shortcuts. The footer's two actions
@@ -88,8 +88,8 @@ private:
     std::unique_ptr<SystemColorScheme> m_colorScheme;
     std::unique_ptr<TrayHost> m_tray;
     OrlinPanel* m_panel = nullptr;
-    // statusIcon's drawings by status and colour: a capture turns the icon to capturing and back.
-    QHash<QPair<int, QRgb>, QIcon> m_statusIcons;
+    // statusIcon's drawings by status: a capture turns the icon to capturing and back.
+    QHash<int, QIcon> m_statusIcons;
 };
 
 } // namespace vimble

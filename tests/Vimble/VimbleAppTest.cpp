@@ -15,8 +15,14 @@
 #include "Platform/Async/BlockingWait.h"
 #include "Platform/Tray/TrayHost.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +61,34 @@ QColor dot(PanelStatus status) {
     return PanelStatuses::color(status, ColorScheme::light);
 }
 
+// Relative luminance as the web's contrast guidelines define it.
+double luminance(QRgb rgb) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+}
+
+// The share of the icon's square, drawn over the bar, that stands at 3:1 or more against it.
+double legibleShare(const QIcon& icon, int side, const QColor& bar) {
+    QImage shown(side, side, QImage::Format_RGB32);
+    shown.fill(bar);
+    QPainter painter(&shown);
+    icon.paint(&painter, shown.rect());
+    painter.end();
+    const double behind = luminance(bar.rgb());
+    int legible = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const double own = luminance(shown.pixel(x, y));
+            const double ratio = (std::max(own, behind) + 0.05) / (std::min(own, behind) + 0.05);
+            legible += ratio >= 3.0 ? 1 : 0;
+        }
+    }
+    return double(legible) / (side * side);
+}
+
 TEST(VimbleApp, NormalLaunchStartsTheModelAndTheTrayFollowsItsStatus) {
     Launched launched({});
     VimbleApp& app = launched.app;
@@ -79,6 +113,39 @@ TEST(VimbleApp, NormalLaunchStartsTheModelAndTheTrayFollowsItsStatus) {
     EXPECT_TRUE(app.panel()->isOn());
     EXPECT_FALSE(app.model().welcomeDefaults().object(AppModel::seenWelcomeKey).has_value())
         << "only the welcome itself marks it seen, and these services show none";
+}
+
+TEST(VimbleApp, TheTrayIconReadsOnDarkAndLightBarsInEitherSchemeAndEveryStatus) {
+    Launched launched({});
+    const QPalette before = QApplication::palette();
+    const struct {
+        const char* name;
+        QColor bar;
+    } bars[] = {
+        {"black", QColor(0, 0, 0)},
+        {"dark grey", QColor(48, 48, 48)},
+        {"light grey", QColor(246, 245, 244)},
+        {"white", QColor(255, 255, 255)},
+    };
+    // The window text of either scheme must not decide: the bar is not the window.
+    for (const QColor text : {QColor(26, 26, 28), QColor(240, 240, 242)}) {
+        QPalette palette = before;
+        palette.setColor(QPalette::WindowText, text);
+        QApplication::setPalette(palette);
+        for (const AppStatus status :
+             {AppStatus::publishing, AppStatus::recording, AppStatus::capturing, AppStatus::off,
+              AppStatus::screenAccessRequired, AppStatus::keysHeldByMacOS, AppStatus::on}) {
+            const QIcon icon = launched.app.statusIcon(status);
+            for (const auto& bar : bars) {
+                for (const int side : {22, 44}) {
+                    EXPECT_GE(legibleShare(icon, side, bar.bar), 0.15)
+                        << "status " << int(status) << " on a " << bar.name << " bar at " << side
+                        << " px, window text " << qPrintable(text.name());
+                }
+            }
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(VimbleApp, ThePanelsFooterNamesThisBuildsVersion) {

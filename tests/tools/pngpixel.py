@@ -46,8 +46,9 @@ def read(path):
     return width, height, rows
 
 
-width, height, rows = read(sys.argv[1])
-for spec in sys.argv[2:]:
-    x, y = (int(v) for v in spec.split(","))
-    x, y = (x + width) % width, (y + height) % height
-    print(" ".join(str(v) for v in rows[y][x * 4:x * 4 + 4]))
+if __name__ == "__main__":
+    width, height, rows = read(sys.argv[1])
+    for spec in sys.argv[2:]:
+        x, y = (int(v) for v in spec.split(","))
+        x, y = (x + width) % width, (y + height) % height
+        print(" ".join(str(v) for v in rows[y][x * 4:x * 4 + 4]))
