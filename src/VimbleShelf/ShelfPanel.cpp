@@ -20,6 +20,8 @@ ShelfPanel::ShelfPanel(CaptureShelf& shelf)
     , m_shelf(shelf) {
     setWindowTitle(tr("Vimble Shelf"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Qt shows tooltips only in the active window, and the shelf is never one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     if (const auto connection = XcbConnection::fromApplication()) {
         m_translucent = X11PanelWindow::compositorRunning(*connection);
     }

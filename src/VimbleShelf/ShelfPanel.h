@@ -10,9 +10,10 @@ class CaptureShelfView;
 
 // The shelf's one floating window, "Vimble Shelf": frameless, above other windows, on every
 // workspace and off the taskbar and pager, shown without taking focus (a click on a card takes
-// it). It sits 8 pixels in from the bottom-right corner of the work area of its screen, above the
-// tray icon when the tray lies in that corner, as large as its card column. Without a compositor
-// it is shaped to its cards, so the desktop shows around them.
+// it) and showing its tooltips all the same. It sits 8 pixels in from the bottom-right corner of
+// the work area of its screen, above the tray icon when the tray lies in that corner, as large as
+// its card column. Without a compositor it is shaped to its cards, so the desktop shows around
+// them.
 class ShelfPanel : public QWidget, public ShelfPresenting {
     Q_OBJECT
 public:

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real vimble's shelf on a desktop whose tray sits at the bottom right and reserves no strut
 # (as the session's tray host does): after a capture the tray icon still opens the menu panel,
-# and the desktop shows around the cards. Argument: the binary; VIMBLE_SHELF_COMPOSITOR=picom
-# runs the same checks under a compositor.
+# the desktop shows around the cards, and the card and its buttons show their tooltips while the
+# user's window stays active. Arguments: the binary and tooltip-size;
+# VIMBLE_SHELF_COMPOSITOR=picom runs the same checks under a compositor.
 set -euo pipefail
 if [[ -z "${VIMBLE_XSESSION:-}" ]]; then
     exec bash "$(dirname "$0")/../support/xsession-run" bash "$0" "$@"
@@ -10,6 +11,7 @@ fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
 devtool=$(dirname "$vimble")/../../tools/vimble-devtool
+tooltip_size=$2
 pixel() { python3 "$(dirname "$0")/../tools/pngpixel.py" "$@"; }
 
 if ! private_home_possible; then
@@ -109,6 +111,42 @@ for point in "left 20,$mid_y" "right $((20 + shelf_w - 1)),$mid_y" "above $mid_x
 done
 # The card's own edge, between its outline and its picture (which shows the root).
 expect_status "the card itself is drawn" 1 test "$(pixel "$shot" "30,$mid_y")" == "$desktop"
+
+# Tooltips on a shelf that never becomes active: over the Annotate button its title, over the
+# card away from its buttons the capture's file name. The text is known by the tooltip's size:
+# the one the toolkit gives a tooltip of exactly that plain text on this display (another title,
+# or the name's markup shown as text, is wider or narrower).
+capture=$(find "$HOME/Pictures/Screenshots" -name '*.png' ! -name '.*' -printf '%f\n' | head -1)
+expect_status "the capture is saved" 0 test -n "$capture"
+{ read -r title_size && read -r name_size; } < <("$tooltip_size" Annotate "$capture")
+# tooltip_reads WxH: our visible window of the tooltip type has that size.
+tooltip_reads() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -qw _NET_WM_WINDOW_TYPE_TOOLTIP || continue
+        geometry "$id"
+        [[ "${WIDTH}x$HEIGHT" == "$1" ]] && return 0
+    done
+    return 1
+}
+xterm -geometry 40x8+0+0 2>/dev/null &
+user_pid=$!
+user_window() { xdotool search --onlyvisible --pid "$user_pid" | head -1 | grep .; }
+expect_status "the user's window shows" 0 wait_until 30 user_window
+user=$(user_window || true)
+xdotool windowactivate --sync "$user"
+card_x=$((shelf_x + 8)) card_y=$((shelf_y + 8))
+# Onto the card first: its buttons show once the pointer is over it.
+xdotool mousemove --sync $((card_x + 88)) $((card_y + 80))
+nap 0.2
+xdotool mousemove --sync $((card_x + 100)) $((card_y + 20))
+expect_status "over Annotate, a tooltip reads its title" 0 wait_until 10 tooltip_reads "$title_size"
+xdotool mousemove --sync $((card_x + 80)) $((card_y + 80))
+expect_status "over the card, a tooltip reads its file name" 0 \
+    wait_until 10 tooltip_reads "$name_size"
+expect_output "the user's window stays active" "$user" xdotool getactivewindow
+xdotool mousemove 600 400
+kill "$user_pid"
 
 kill -TERM "$app_pid"
 expect_status "the app ends" 0 ends_within 30 "$app_pid"
