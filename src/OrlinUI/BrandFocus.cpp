@@ -3,10 +3,26 @@
 #include "OrlinUI/BrandPalette.h"
 #include "OrlinUI/Environment.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPainter>
 
 namespace vimble {
+namespace {
+
+// Where a ring is drawn: every widget clips its children, so a ring in the control's parent
+// would lose whatever of it lies outside that parent (a field in a tight row kept only corner
+// arcs). The window clips nothing the user can see, and a scroll area's viewport is where
+// content is meant to be cut off.
+bool holdsRings(const QWidget& widget) {
+    if (widget.isWindow()) {
+        return true;
+    }
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
+    return area != nullptr && area->viewport() == &widget;
+}
+
+} // namespace
 
 QPainterPath FocusRingShape::path(const QRectF& rect) const {
     QPainterPath path;
@@ -22,7 +38,8 @@ BrandFocusRing::BrandFocusRing(QWidget* control, FocusRingShape shape)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     hide();
-    control->installEventFilter(this);
+    connect(control, &QObject::destroyed, this, &QObject::deleteLater);
+    follow();
     refresh();
 }
 
@@ -36,23 +53,56 @@ void BrandFocusRing::followFocus() {
     refresh();
 }
 
-bool BrandFocusRing::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_control) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            refresh();
-            break;
-        default:
-            if (event->type() == Environment::changeEventType()) {
-                refresh();
-            }
+void BrandFocusRing::follow() {
+    QList<QPointer<QWidget>> chain;
+    QWidget* host = nullptr;
+    for (QWidget* widget = m_control; widget != nullptr; widget = widget->parentWidget()) {
+        chain.append(widget);
+        if (widget != m_control && holdsRings(*widget)) {
+            host = widget;
             break;
         }
+    }
+    // Widgets that stay in the chain keep their filter: this runs from inside their events.
+    for (const QPointer<QWidget>& widget : std::as_const(m_chain)) {
+        if (widget != nullptr && !chain.contains(widget)) {
+            widget->removeEventFilter(this);
+        }
+    }
+    for (const QPointer<QWidget>& widget : std::as_const(chain)) {
+        if (!m_chain.contains(widget)) {
+            widget->installEventFilter(this);
+        }
+    }
+    m_chain = chain;
+    if (host != nullptr && host != parentWidget()) {
+        setParent(host);
+    }
+}
+
+bool BrandFocusRing::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        follow();
+        refresh();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        refresh();
+        break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (watched == m_control) {
+            refresh();
+        }
+        break;
+    default:
+        if (watched == m_control && event->type() == Environment::changeEventType()) {
+            refresh();
+        }
+        break;
     }
     return false;
 }
@@ -65,16 +115,18 @@ bool BrandFocusRing::event(QEvent* event) {
 }
 
 void BrandFocusRing::refresh() {
+    QWidget* host = parentWidget();
     const bool focused =
         m_control != nullptr && m_control->hasFocus() && Environment::keyboardUsed(m_control);
-    const bool on = m_control != nullptr && m_control->isVisibleTo(parentWidget()) &&
-                    m_forced.value_or(focused);
+    const bool on = m_control != nullptr && host != nullptr && host->isAncestorOf(m_control) &&
+                    m_control->isVisibleTo(host) && m_forced.value_or(focused);
     m_on = on;
     if (!on) {
         hide();
         return;
     }
-    setGeometry(m_control->geometry().adjusted(-outset, -outset, outset, outset));
+    setGeometry(QRect(m_control->mapTo(host, QPoint(0, 0)), m_control->size())
+                    .adjusted(-outset, -outset, outset, outset));
     raise();
     show();
     update();
@@ -83,7 +135,11 @@ void BrandFocusRing::refresh() {
 void BrandFocusRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(BrandPalette::ring().in(Environment::colorScheme(this)), 1);
+    if (m_control == nullptr) {
+        return;
+    }
+    // The control's scheme: a subtree may set its own, and the ring stands outside it.
+    QPen pen(BrandPalette::ring().in(Environment::colorScheme(m_control)), 1);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setMiterLimit(10);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFocusFrame>
+#include <QList>
 #include <QPainterPath>
 #include <QPointer>
 
@@ -41,7 +42,8 @@ class BrandFocusRing : public QFocusFrame {
 public:
     static constexpr int outset = 4;
 
-    // The ring lives beside the control, in the control's parent.
+    // The control needs a parent. The ring is drawn in the control's window, or in the viewport
+    // of the scroll area around it, so that no parent between clips it; it goes with the control.
     BrandFocusRing(QWidget* control, FocusRingShape shape);
 
     [[nodiscard]] bool isOn() const { return m_on; }
@@ -56,9 +58,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void follow();
     void refresh();
 
     QPointer<QWidget> m_control;
+    // The control and its ancestors up to the ring's parent, whose moves and changes move it.
+    QList<QPointer<QWidget>> m_chain;
     FocusRingShape m_shape;
     std::optional<bool> m_forced;
     bool m_on = false;

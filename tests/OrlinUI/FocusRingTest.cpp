@@ -73,6 +73,38 @@ TEST_F(FocusRingTest, OnSpansFourPointsOutsideWithoutMovingTheControl) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A control filling a parent of its own size, the parent made before it stands in the window:
+// the ring is drawn where the parent cannot clip it, and follows the parent's moves and hiding.
+TEST_F(FocusRingTest, WholeAroundAControlInATightParent) {
+    window.resize(300, 200);
+    showActive();
+    auto* tight = new QWidget;
+    tight->setFixedSize(100, 30);
+    auto* field = new QPushButton(QStringLiteral("Field"), tight);
+    field->setGeometry(0, 0, 100, 30);
+    BrandFocusRing ring(field, FocusRingShape::capsule());
+    ring.setOn(true);
+    tight->setParent(&window);
+    tight->move(150, 130);
+    tight->show();
+    const QImage ringed = grab();
+    EXPECT_EQ(ring.geometry(), QRect(146, 126, 108, 38));
+    ring.setOn(false);
+    const QImage plain = grab();
+    for (const QPoint line :
+         {QPoint(200, 126), QPoint(200, 163), QPoint(146, 145), QPoint(253, 145)}) {
+        EXPECT_NE(ringed.pixel(line), plain.pixel(line)) << line.x() << "," << line.y();
+    }
+
+    ring.setOn(true);
+    tight->move(150, 140);
+    EXPECT_EQ(ring.geometry(), QRect(146, 136, 108, 38)) << "the parent moved";
+    tight->hide();
+    EXPECT_FALSE(ring.isVisible()) << "the parent is hidden";
+    tight->show();
+    EXPECT_TRUE(ring.isVisible());
+}
+
 TEST_F(FocusRingTest, IsNoAccessibilityElement) {
     BrandFocusRing ring(control, FocusRingShape::roundedRect(8));
     ring.setOn(true);

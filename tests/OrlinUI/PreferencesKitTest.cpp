@@ -32,7 +32,7 @@ QWidget* block(QSize size) {
 }
 
 BrandFocusRing* ringOf(QWidget* control) {
-    for (auto* ring : control->parentWidget()->findChildren<BrandFocusRing*>()) {
+    for (auto* ring : control->window()->findChildren<BrandFocusRing*>()) {
         if (ring->control() == control) {
             return ring;
         }

@@ -3,6 +3,8 @@
 #include "VimblePreferences/PreferencesStore.h"
 #include "VimblePreferences/UserDefaultsPreferencesPersistence.h"
 
+#include "OrlinUI/BrandPalette.h"
+#include "OrlinUI/Environment.h"
 #include "OrlinUI/LoginItem.h"
 #include "OrlinUI/PreferencesControls.h"
 #include "OrlinUI/PreferencesRows.h"
@@ -17,10 +19,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QTimer>
 
 #include <QMenu>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -330,6 +335,119 @@ TEST_F(PreferencesViewTest, PresentingTwiceGivesOneWindowAndRefreshesTheLoginSwi
     PreferencesWindow::close();
     EXPECT_FALSE(window->isVisible());
 }
+
+struct FieldRingCase {
+    const char* name;
+    PreferencesField& (PreferencesView::*field)() const;
+    ColorScheme scheme;
+    int scale;
+};
+
+class FieldRing : public PreferencesViewTest, public testing::WithParamInterface<FieldRingCase> {
+protected:
+    // The window as a screen of that many device pixels a point draws it.
+    static QImage draw(QWidget& window, int scale) {
+        QImage image(window.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        window.render(&image);
+        return image;
+    }
+};
+
+// Tabbed to in a window made as the preferences window is, a field shows the kit's whole ring: a
+// one-point line of the ring colour four points outside each side, nothing just beyond it or
+// just inside it, no square corners.
+TEST_P(FieldRing, IsWholeOnEverySideOnceTabbedTo) {
+    const FieldRingCase& c = GetParam();
+    store.setNumbered(true);
+    // A window of its own: the shared one keeps the page of an earlier case and its store.
+    FixedWindow host({.closesWithCommandW = true, .anchorsTop = true, .scrollsContent = true});
+    host.show(
+        QStringLiteral("Preferences"), PreferencesWindow::width, [] {},
+        [this](const FixedWindowSizeReport&) -> QWidget* {
+            return new PreferencesView(store, {[] { return false; }, nullptr}, login);
+        });
+    QWidget* window = host.window();
+    ASSERT_NE(window, nullptr);
+    Environment::setColorScheme(window, c.scheme);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* page = window->findChild<PreferencesView*>();
+    ASSERT_NE(page, nullptr);
+    PreferencesField& field = (page->*c.field)();
+    field.setFocus();
+    ASSERT_TRUE(field.hasFocus());
+    const QImage plain = draw(*window, c.scale);
+    QTest::keyClick(&field, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_FALSE(field.hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(field.hasFocus());
+    const QImage ringed = draw(*window, c.scale);
+
+    // In device pixels: the field, and the first pixel outside the middle of each side.
+    const int s = c.scale;
+    const QRect box(field.mapTo(window, QPoint(0, 0)) * s, field.size() * s);
+    const struct {
+        const char* name;
+        QPoint edge;
+        QPoint out;
+    } sides[] = {
+        {"top", {box.center().x(), box.top() - 1}, {0, -1}},
+        {"bottom", {box.center().x(), box.bottom() + 1}, {0, 1}},
+        {"left", {box.left() - 1, box.center().y()}, {-1, 0}},
+        {"right", {box.right() + 1, box.center().y()}, {1, 0}},
+    };
+    const QColor ring = BrandPalette::ring().in(c.scheme);
+    const auto over = [&](const QColor& under) {
+        const float a = ring.alphaF();
+        return QColor::fromRgbF(ring.redF() * a + under.redF() * (1 - a),
+                                ring.greenF() * a + under.greenF() * (1 - a),
+                                ring.blueF() * a + under.blueF() * (1 - a));
+    };
+    // The sides of a capsule are arcs: their antialiased edge leaves a few levels either way.
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                         std::abs(a.blue() - b.blue())});
+    };
+    const auto shown = [&](QPoint at) {
+        return ringed.pixelColor(at).name().toStdString() + " over " +
+               plain.pixelColor(at).name().toStdString();
+    };
+    for (const auto& side : sides) {
+        // The line is the fourth point out; the pixels on either side of it stay as they were.
+        for (int k = 3 * s; k < 4 * s; ++k) {
+            const QPoint at = side.edge + side.out * k;
+            EXPECT_LE(distance(ringed.pixelColor(at), over(plain.pixelColor(at))), 12)
+                << side.name << " line, " << k << " px out: " << shown(at);
+        }
+        for (const int k : {3 * s - 1, 4 * s}) {
+            const QPoint at = side.edge + side.out * k;
+            EXPECT_LE(distance(ringed.pixelColor(at), plain.pixelColor(at)), 8)
+                << side.name << ", " << k << " px out: " << shown(at);
+        }
+    }
+    // The ring follows the field's capsule: the corners of its frame stay clear.
+    const QRect frame = box.adjusted(-4 * s, -4 * s, 4 * s, 4 * s);
+    for (const QPoint corner :
+         {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()}) {
+        EXPECT_LE(distance(ringed.pixelColor(corner), plain.pixelColor(corner)), 8)
+            << "corner " << corner.x() << "," << corner.y() << ": " << shown(corner);
+    }
+}
+
+const FieldRingCase fieldRings[] = {
+    {"file prefix light", &PreferencesView::prefixField, ColorScheme::light, 1},
+    {"file prefix dark", &PreferencesView::prefixField, ColorScheme::dark, 1},
+    {"next number light", &PreferencesView::numberField, ColorScheme::light, 1},
+    {"next number dark", &PreferencesView::numberField, ColorScheme::dark, 1},
+    {"file prefix light at 2x", &PreferencesView::prefixField, ColorScheme::light, 2},
+    {"file prefix dark at 2x", &PreferencesView::prefixField, ColorScheme::dark, 2},
+    {"next number light at 2x", &PreferencesView::numberField, ColorScheme::light, 2},
+    {"next number dark at 2x", &PreferencesView::numberField, ColorScheme::dark, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldRing, testing::ValuesIn(fieldRings), caseName);
 
 struct DialogStartCase {
     const char* name;
