@@ -1,5 +1,6 @@
 #include "OrlinUI/PermissionRow.h"
 
+#include "OrlinUI/BorderedButton.h"
 #include "OrlinUI/BrandPalette.h"
 #include "OrlinUI/Environment.h"
 #include "OrlinUI/OrlinFont.h"
@@ -9,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace vimble {
@@ -19,46 +19,6 @@ constexpr int permissionRowRowSpacing = 12;
 constexpr int permissionRowColumnSpacing = 4;
 constexpr int tagSpacing = 8;
 constexpr int permissionRowButtonInset = 4;
-constexpr int permissionRowButtonPadding = 10;
-constexpr int buttonHeight = 24;
-
-// The row's small bordered button: a faint capsule, its title in the callout font.
-class RowButton : public PlainButton {
-public:
-    explicit RowButton(const QString& title) {
-        setText(title);
-        setAccessibleName(title);
-        setFont(OrlinFonts::font(OrlinFont::detail));
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    [[nodiscard]] QSize sizeHint() const override {
-        const QFontMetricsF metrics(font());
-        return {qCeil(metrics.horizontalAdvance(text())) + 2 * permissionRowButtonPadding,
-                std::max(buttonHeight, qCeil(metrics.height()) + 6)};
-    }
-    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme scheme = Environment::colorScheme(this);
-        QPainterPath shape;
-        const QRectF area(rect());
-        shape.addRoundedRect(area, area.height() / 2, area.height() / 2);
-        QColor fill = PlatformColors::primary().in(scheme);
-        fill.setAlphaF((scheme == ColorScheme::dark ? 0.12f : 0.07f) * (isDown() ? 2.0f : 1.0f));
-        painter.fillPath(shape, fill);
-        QColor label = PlatformColors::primary().in(scheme);
-        if (!isEnabled()) {
-            label.setAlphaF(0.4f);
-        }
-        painter.setPen(label);
-        painter.drawText(rect(), Qt::AlignCenter, text());
-        paintFocusFrame(painter, rect());
-    }
-};
 
 } // namespace
 
@@ -128,7 +88,7 @@ PermissionRow::PermissionRow(int number, bool isGranted, bool isOptional, QStrin
     column->addLayout(heading);
     column->addWidget(new RoleText(message, OrlinFont::detail, BrandPalette::secondary()));
     if (!isGranted) {
-        auto* button = new RowButton(action);
+        auto* button = new BorderedButton(action);
         connect(button, &QAbstractButton::clicked, this, [perform = std::move(perform)] {
             if (perform) {
                 perform();

@@ -7,6 +7,7 @@
 #include "Vimble/CaptureShortcutButton.h"
 #include "Vimble/MenuRecordingCard.h"
 
+#include "OrlinUI/BorderedButton.h"
 #include "OrlinUI/Cards.h"
 #include "OrlinUI/NoticeCard.h"
 #include "Platform/Async/TaskHandle.h"
@@ -20,7 +21,6 @@
 
 #include <QDesktopServices>
 #include <QHideEvent>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -31,10 +31,9 @@ constexpr int elementSpacing = 16;
 constexpr int rowSpacing = 8;
 const QString noticeSymbol = QStringLiteral("exclamationmark.triangle.fill");
 
-QPushButton* noticeButton(const QString& title, std::function<void()> action) {
-    auto* button = new QPushButton(title);
-    button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, button, std::move(action));
+QAbstractButton* noticeButton(const QString& title, std::function<void()> action) {
+    auto* button = new BorderedButton(title);
+    QObject::connect(button, &QAbstractButton::clicked, button, std::move(action));
     return button;
 }
 
@@ -72,6 +71,9 @@ MenuView::MenuView(AppModel& model, MenuViewServices services, QWidget* parent)
     if (!m_services.openKeyboardSettings) {
         m_services.openKeyboardSettings = [] { SystemShortcutReader::openKeyboardSettings(); };
     }
+    if (!m_services.keyboardSettingsFound) {
+        m_services.keyboardSettingsFound = &SystemShortcutReader::keyboardSettingsFound;
+    }
     if (!m_services.openFolder) {
         m_services.openFolder = [](const QUrl& folder) { QDesktopServices::openUrl(folder); };
     }
@@ -88,10 +90,7 @@ MenuView::MenuView(AppModel& model, MenuViewServices services, QWidget* parent)
         {noticeButton(tr("Continue"), [this] { requestScreenAccess(); })});
     m_stack->addWidget(m_permissionNotice);
 
-    m_systemNotice = new NoticeCard(
-        noticeSymbol, tr("The desktop is using your capture keys"),
-        tr("Turn off the desktop's screenshot keys so Vimble can respond to these keys."),
-        {noticeButton(tr("Open Settings"), [this] { openKeyboardSettings(); })});
+    m_systemNotice = makeSystemNotice();
     m_stack->addWidget(m_systemNotice);
 
     auto* actions = new PanelCard(rowSpacing);
@@ -199,6 +198,10 @@ void MenuView::requestScreenAccess() {
 }
 
 void MenuView::openKeyboardSettings() {
+    // Its button is off then; a press that reaches it anyway (assistive technology) does nothing.
+    if (!m_keyboardSettingsFound) {
+        return;
+    }
     dismissPanel();
     m_services.openKeyboardSettings();
 }
@@ -246,6 +249,8 @@ void MenuView::toggleEditing(CaptureAction action) {
 void MenuView::panelOpened() {
     if (!m_model.snapshot() && !m_model.isShuttingDown()) {
         m_model.sessions().refreshPermission();
+        // Installed or removed since the last opening.
+        setKeyboardSettingsFound(m_services.keyboardSettingsFound());
     }
     m_model.shortcuts().refreshSystemConflicts();
 }
@@ -274,6 +279,34 @@ void MenuView::hideEvent(QHideEvent* event) {
         panelClosed();
         m_hiding = false;
     }
+}
+
+NoticeCard* MenuView::makeSystemNotice() {
+    QString message =
+        tr("Turn off the desktop's screenshot keys so Vimble can respond to these keys.");
+    if (!m_keyboardSettingsFound) {
+        // Why the button is off, on a line of its own, as the welcome says it.
+        message += QChar::LineSeparator + tr("No Settings app was found on this computer.");
+    }
+    QAbstractButton* open = noticeButton(tr("Open Settings"), [this] { openKeyboardSettings(); });
+    open->setEnabled(m_keyboardSettingsFound);
+    return new NoticeCard(noticeSymbol, tr("The desktop is using your capture keys"), message,
+                          {open});
+}
+
+void MenuView::setKeyboardSettingsFound(bool found) {
+    if (found == m_keyboardSettingsFound) {
+        return;
+    }
+    m_keyboardSettingsFound = found;
+    // The card keeps what it was made with: a new one takes the old one's place.
+    NoticeCard* const old = m_systemNotice;
+    m_systemNotice = makeSystemNotice();
+    delete m_stack->replaceWidget(old, m_systemNotice);
+    old->hide();
+    old->deleteLater();
+    refresh();
+    restoreTabOrder();
 }
 
 // Following the model.
@@ -342,7 +375,7 @@ void MenuView::refreshRecovery() {
     }
     QList<QWidget*> buttons;
     for (const QUrl& folder : next->folders) {
-        QPushButton* button =
+        QAbstractButton* button =
             noticeButton(tr("Recover recording"), [this, folder] { recoverRecording(folder); });
         // Several buttons read alike: assistive technology tells them apart by their folder.
         button->setAccessibleDescription(folder.toDisplayString(QUrl::PreferLocalFile));

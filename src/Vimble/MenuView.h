@@ -32,8 +32,9 @@ struct MenuViewServices {
     // Run after the panel is out of the way: the welcome, the preferences.
     std::function<void()> showGuide;
     std::function<void()> showPreferences;
-    // The desktop's keyboard settings.
+    // The desktop's keyboard settings, and whether its settings app is there to open them.
     std::function<void()> openKeyboardSettings;
+    std::function<bool()> keyboardSettingsFound;
     // Shows a folder in the file manager.
     std::function<void(const QUrl& folder)> openFolder;
 };
@@ -116,12 +117,16 @@ private:
     void rebuildRow(Row row, const RowState& state);
     void restoreTabOrder();
     void refreshPopover();
+    [[nodiscard]] NoticeCard* makeSystemNotice();
+    void setKeyboardSettingsFound(bool found);
 
     AppModel& m_model;
     MenuViewServices m_services;
     QVBoxLayout* m_stack;
     MenuRecordingCard* m_recordingCard;
     NoticeCard* m_permissionNotice;
+    // The desktop's settings app, as found when the panel last opened.
+    bool m_keyboardSettingsFound = true;
     NoticeCard* m_systemNotice;
     NoticeCard* m_recoveryNotice = nullptr;
     std::optional<RecoveryState> m_recovery;

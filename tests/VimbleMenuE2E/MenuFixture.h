@@ -67,6 +67,10 @@ struct MenuFixture {
         extra.openKeyboardSettings = [log = services.log] {
             log->append(QStringLiteral("keyboard settings"));
         };
+        extra.keyboardSettingsFound = [this] {
+            ++settingsLookups;
+            return settingsFound;
+        };
         extra.openFolder = [log = services.log](const QUrl& folder) {
             log->append(QStringLiteral("open ") + folder.toLocalFile());
         };
@@ -123,6 +127,9 @@ struct MenuFixture {
     }
 
     FakeServices services;
+    // What the lookup of the desktop's settings app answers, and how often it was asked.
+    bool settingsFound = true;
+    int settingsLookups = 0;
     std::shared_ptr<FakeRecordingController> recorder = std::make_shared<FakeRecordingController>();
     std::unique_ptr<AppModel> model;
     QWidget panel;

@@ -7,6 +7,7 @@
 #include "OrlinUI/NoticeCard.h"
 #include "OrlinUI/OrlinPanel.h"
 #include "OrlinUI/PanelFooter.h"
+#include "OrlinUI/PlainButton.h"
 #include "Platform/Tray/TrayHost.h"
 #include "VimbleShortcuts/ShortcutEditor.h"
 #include "VimbleShortcuts/ShortcutEditorPopup.h"
@@ -17,7 +18,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
-#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,14 +43,14 @@ bool shows(const QWidget* element, const MenuView& view) {
 
 QStringList buttonTitles(const QWidget& parent) {
     QStringList titles;
-    for (const QPushButton* button : parent.findChildren<QPushButton*>()) {
+    for (const QAbstractButton* button : parent.findChildren<QAbstractButton*>()) {
         titles << button->text();
     }
     return titles;
 }
 
-QPushButton* buttonTitled(const QWidget& parent, const QString& title) {
-    for (QPushButton* button : parent.findChildren<QPushButton*>()) {
+QAbstractButton* buttonTitled(const QWidget& parent, const QString& title) {
+    for (QAbstractButton* button : parent.findChildren<QAbstractButton*>()) {
         if (button->text() == title) {
             return button;
         }
@@ -415,6 +415,61 @@ const DismissCase dismissCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, MenuDismissal, testing::ValuesIn(dismissCases), test::caseName);
 
+// The desktop's settings app is looked up at each opening: without one the notice says so, its
+// button is off and a click on it leaves the panel as it was; once it is there a click starts it.
+TEST(MenuKeysNotice, OpenSettingsFollowsTheSettingsAppFoundAtEachOpening) {
+    const QString noSettingsApp = QStringLiteral("No Settings app was found on this computer.");
+    MenuFixture menu;
+    test::HideLogger closing(menu.panel, menu.services.log);
+    menu.services.systemShortcuts = {heldByDesktop(menu.model->shortcuts(), CaptureAction::area)};
+    menu.model->shortcuts().refreshSystemConflicts();
+    menu.settingsFound = false;
+    menu.open();
+    NoticeCard* notice = menu.view->systemShortcutNotice();
+    ASSERT_TRUE(shows(notice, *menu.view));
+    QAbstractButton* button = buttonTitled(*notice, "Open Settings");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(notice->accessibleDescription().endsWith(noSettingsApp))
+        << notice->accessibleDescription().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    menu.view->openKeyboardSettings();
+    EXPECT_TRUE(menu.panel.isVisible());
+    EXPECT_EQ(*menu.services.log, QStringList());
+
+    menu.panel.hide();
+    menu.settingsFound = true;
+    menu.open();
+    notice = menu.view->systemShortcutNotice();
+    ASSERT_TRUE(shows(notice, *menu.view));
+    button = buttonTitled(*notice, "Open Settings");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(notice->accessibleDescription().contains(noSettingsApp));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(*menu.services.log, (QStringList{"panel closed", "keyboard settings"}));
+}
+
+// The notices' buttons are the kit's own, drawn as its other buttons are, not the platform's.
+TEST(MenuNotices, TheirButtonsAreTheKits) {
+    MenuFixture menu;
+    menu.services.systemShortcuts = {heldByDesktop(menu.model->shortcuts(), CaptureAction::area)};
+    menu.model->shortcuts().refreshSystemConflicts();
+    menu.services.session->permission = false;
+    menu.services.session->change();
+    menu.recorder->addRecoveryFolder(QUrl::fromLocalFile(QDir::tempPath()));
+    menu.open();
+    for (const NoticeCard* notice :
+         {menu.view->permissionNotice(), menu.view->systemShortcutNotice(),
+          menu.view->recoveryNotice()}) {
+        ASSERT_TRUE(shows(notice, *menu.view));
+        const QList<QAbstractButton*> buttons = notice->findChildren<QAbstractButton*>();
+        ASSERT_EQ(buttons.size(), 1) << notice->accessibleName().toStdString();
+        EXPECT_NE(qobject_cast<PlainButton*>(buttons[0]), nullptr)
+            << buttons[0]->metaObject()->className();
+    }
+}
+
 TEST(MenuDismissal, WithoutAWindowNothingIsClosedAndTheActionRuns) {
     MenuFixture menu;
     MenuView alone(*menu.model);
@@ -435,7 +490,7 @@ TEST(MenuRecovery, ShowsTheSentenceAsItIsAndOneButtonPerFolder) {
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->accessibleName(), "Recording needs attention");
     EXPECT_EQ(notice->accessibleDescription(), "Your recording parts are safe in the save folder.");
-    const QList<QPushButton*> buttons = notice->findChildren<QPushButton*>();
+    const QList<QAbstractButton*> buttons = notice->findChildren<QAbstractButton*>();
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttonTitles(*notice), (QStringList{"Recover recording", "Recover recording"}));
     EXPECT_EQ(buttons[1]->accessibleDescription(), gone);
@@ -444,7 +499,7 @@ TEST(MenuRecovery, ShowsTheSentenceAsItIsAndOneButtonPerFolder) {
     buttons[1]->click();
     EXPECT_EQ(*menu.services.log, (QStringList{}));
     menu.open();
-    menu.view->recoveryNotice()->findChildren<QPushButton*>().at(0)->click();
+    menu.view->recoveryNotice()->findChildren<QAbstractButton*>().at(0)->click();
     EXPECT_EQ(*menu.services.log, (QStringList{"open " + kept.path()}));
 
     const QString markup = QStringLiteral("<b>Stopped</b> &amp; <a href='x'>kept</a>");
@@ -463,7 +518,7 @@ TEST(MenuRecovery, ASentenceWithoutFoldersHasNoButton) {
     NoticeCard* notice = menu.view->recoveryNotice();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->accessibleDescription(), menu.recorder->errorMessage().value());
-    EXPECT_TRUE(notice->findChildren<QPushButton*>().isEmpty());
+    EXPECT_TRUE(notice->findChildren<QAbstractButton*>().isEmpty());
 }
 
 // Hint and tooltip of the key caps over conflict and editing.
@@ -609,6 +664,7 @@ TEST(MenuOpening, RefreshesThePermissionAndTheDesktopKeysButNotInAPreview) {
                   (std::set<CaptureAction>{CaptureAction::screen}))
             << snapshot;
         EXPECT_TRUE(menu.view->systemShortcutNotice()->isVisible()) << snapshot;
+        EXPECT_EQ(menu.settingsLookups > 0, !snapshot) << "the settings app looked up";
     }
 }
 

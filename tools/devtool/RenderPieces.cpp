@@ -3,6 +3,7 @@
 #include "SamplePanel.h"
 
 #include "OrlinUI/AppIcon.h"
+#include "OrlinUI/BorderedButton.h"
 #include "OrlinUI/BrandBackground.h"
 #include "OrlinUI/BrandFocus.h"
 #include "OrlinUI/Cards.h"
@@ -533,8 +534,8 @@ const QList<RenderPiece>& renderPieces() {
                  QList<QWidget*> actions;
                  const int count = s.integer(QStringLiteral("actions"), 1, 0, 8);
                  for (int i = 0; i < count; ++i) {
-                     actions << new QPushButton(i == 0 ? QStringLiteral("Continue")
-                                                       : QStringLiteral("Action %1").arg(i + 1));
+                     actions << new BorderedButton(i == 0 ? QStringLiteral("Continue")
+                                                          : QStringLiteral("Action %1").arg(i + 1));
                  }
                  return std::make_unique<NoticeCard>(
                      s.text(QStringLiteral("symbol"),
