@@ -4,9 +4,8 @@
 
 namespace vimble {
 
-SettingsToolValue::SettingsToolValue(const QString& schema, const QString& key,
-                                     const QString& path, QDBusConnection bus, Tool tool,
-                                     QObject* parent)
+SettingsToolValue::SettingsToolValue(const QString& schema, const QString& key, const QString& path,
+                                     QDBusConnection bus, Tool tool, QObject* parent)
     : QObject(parent)
     , m_schema(schema)
     , m_key(key)
