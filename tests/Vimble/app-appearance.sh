@@ -8,12 +8,18 @@ fi
 source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
 
-# The desktop's settings: a stand-in schema, values in the key file the settings tool writes.
-export GSETTINGS_BACKEND=keyfile XDG_DATA_DIRS=$home/no-schemas
+# The desktop's settings: a stand-in schema, values in the key file the settings tool writes or in
+# dconf (each run below).
+export XDG_DATA_DIRS=$home/no-schemas
 export GSETTINGS_SCHEMA_DIR=$home/schemas
 mkdir -p "$GSETTINGS_SCHEMA_DIR"
 cp "$(dirname "$0")/../support/gsettings/"*.gschema.xml "$GSETTINGS_SCHEMA_DIR/"
 glib-compile-schemas "$GSETTINGS_SCHEMA_DIR"
+# dconf's service, started by the bus, keeps its database in the check's home too.
+dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.UpdateActivationEnvironment \
+    "dict:string:string:HOME,$HOME,XDG_CONFIG_HOME,$XDG_CONFIG_HOME,XDG_RUNTIME_DIR,$XDG_RUNTIME_DIR" \
+    >/dev/null
 
 mkdir -p "$XDG_CONFIG_HOME/orlin"
 printf '{"seenWelcome":{"bool":true},"OrlinUpdateLastAnswer":{"double":%s}}\n' "$(date +%s)" \
@@ -56,38 +62,45 @@ lightness() {
 is_dark() { local l; l=$(lightness "$1") && ((l < 80)); }
 is_light() { local l; l=$(lightness "$1") && ((l > 180)); }
 
-# No sound server for the colours.
-PULSE_SERVER=unix:/nonexistent/vimble-no-server "$vimble" --live-e2e 2>"$home/app.err" &
-app_pid=$!
-expect_status "starts" 0 wait_until 60 grep -q started "$home/app.err"
+# follows_scheme BACKEND: the key changed through that settings back end while vimble runs.
+follows_scheme() {
+    export GSETTINGS_BACKEND=$1
+    # No sound server for the colours.
+    PULSE_SERVER=unix:/nonexistent/vimble-no-server "$vimble" --live-e2e 2>"$home/app.err" &
+    app_pid=$!
+    expect_status "starts with the $1 settings" 0 wait_until 60 grep -q started "$home/app.err"
 
-gsettings set org.gnome.desktop.interface color-scheme default
-expect_status "the panel opens" 0 activate
-expect_status "light by default" 0 is_light "$(panel_id)"
-open_preferences() {
-    xdotool key ctrl+comma
-    sleep 0.2
-    preferences_id
+    gsettings set org.gnome.desktop.interface color-scheme default
+    expect_status "the panel opens" 0 activate
+    expect_status "light by default" 0 is_light "$(panel_id)"
+    open_preferences() {
+        xdotool key ctrl+comma
+        sleep 0.2
+        preferences_id
+    }
+    expect_status "the preferences open from the panel" 0 wait_until 30 open_preferences
+    close_panel || true
+    preferences=$(preferences_id)
+    expect_status "the preferences are light" 0 is_light "$preferences"
+
+    gsettings set org.gnome.desktop.interface color-scheme prefer-dark
+    expect_status "the open preferences repaint dark" 0 wait_until 10 is_dark "$preferences"
+    expect_status "the panel opens again" 0 activate
+    expect_status "the panel opened next is dark" 0 is_dark "$(panel_id)"
+    close_panel || true
+
+    gsettings set org.gnome.desktop.interface color-scheme default
+    expect_status "back to the default, the preferences repaint light" 0 \
+        wait_until 10 is_light "$preferences"
+    expect_status "the panel opens once more" 0 activate
+    expect_status "and is light" 0 is_light "$(panel_id)"
+    close_panel || true
+    kill -TERM "$app_pid"
+    expect_status "ends on SIGTERM" 0 ends_within 30 "$app_pid"
 }
-expect_status "the preferences open from the panel" 0 wait_until 30 open_preferences
-close_panel || true
-preferences=$(preferences_id)
-expect_status "the preferences are light" 0 is_light "$preferences"
-
-gsettings set org.gnome.desktop.interface color-scheme prefer-dark
-expect_status "the open preferences repaint dark" 0 wait_until 10 is_dark "$preferences"
-expect_status "the panel opens again" 0 activate
-expect_status "the panel opened next is dark" 0 is_dark "$(panel_id)"
-close_panel || true
-
-gsettings set org.gnome.desktop.interface color-scheme default
-expect_status "back to the default, the preferences repaint light" 0 \
-    wait_until 10 is_light "$preferences"
-expect_status "the panel opens once more" 0 activate
-expect_status "and is light" 0 is_light "$(panel_id)"
-close_panel || true
-kill -TERM "$app_pid"
-expect_status "ends on SIGTERM" 0 ends_within 30 "$app_pid"
+follows_scheme keyfile
+# dconf's: read by the settings tool, its changes heard from dconf's writer on the session bus.
+follows_scheme dconf
 
 # A sound server that accepts the connection and never says a word.
 silent=$home/silent.sock

@@ -13,6 +13,8 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString appearance = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
+const QString gnomeInterface = QStringLiteral("org.gnome.desktop.interface");
+const QString gnomeColorSchemePath = QStringLiteral("/org/gnome/desktop/interface/color-scheme");
 
 // Read answers a variant inside a variant on older portals, one variant on newer ones.
 QVariant unwrapped(QVariant value) {
@@ -33,22 +35,50 @@ std::optional<QDBusConnection> sessionBus() {
 } // namespace
 
 DesktopColorScheme::DesktopColorScheme(QObject* parent)
-    : DesktopColorScheme(sessionBus(), GSettingsValue::Source{}, parent) {}
-
-DesktopColorScheme::DesktopColorScheme(std::optional<QDBusConnection> bus,
-                                       const GSettingsValue::Source& settings, QObject* parent)
-    : QObject(parent)
-    , m_gnome(QStringLiteral("org.gnome.desktop.interface"), colorSchemeKey, settings) {
-    m_stated = stated();
-    connect(&m_gnome, &GSettingsValue::changed, this, &DesktopColorScheme::restate);
+    : QObject(parent) {
+    const std::optional<QDBusConnection> bus = sessionBus();
+    // GSettings' own dconf back end would keep GIO's modules, a bus connection of its own and
+    // three threads resident (1.4 MB) to hear this one key change.
+    if (bus && SettingsToolValue::settingsAreDconfs()) {
+        followGnome(std::make_unique<SettingsToolValue>(
+            gnomeInterface, colorSchemeKey, gnomeColorSchemePath, *bus, SettingsToolValue::Tool{}));
+    } else {
+        followGnome(std::make_unique<GSettingsValue>(gnomeInterface, colorSchemeKey));
+    }
     if (bus) {
         askPortal(*bus);
     }
 }
 
+DesktopColorScheme::DesktopColorScheme(std::optional<QDBusConnection> bus,
+                                       const GSettingsValue::Source& settings, QObject* parent)
+    : QObject(parent) {
+    followGnome(std::make_unique<GSettingsValue>(gnomeInterface, colorSchemeKey, settings));
+    if (bus) {
+        askPortal(*bus);
+    }
+}
+
+DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, const SettingsToolValue::Tool& tool,
+                                       QObject* parent)
+    : QObject(parent) {
+    followGnome(std::make_unique<SettingsToolValue>(gnomeInterface, colorSchemeKey,
+                                                    gnomeColorSchemePath, bus, tool));
+    askPortal(bus);
+}
+
+template <typename Value>
+void DesktopColorScheme::followGnome(std::unique_ptr<Value> value) {
+    Value* gnome = value.get();
+    m_gnomeValue = [gnome] { return gnome->value(); };
+    connect(gnome, &Value::changed, this, &DesktopColorScheme::restate);
+    m_gnome = std::move(value);
+    m_stated = stated();
+}
+
 std::optional<bool> DesktopColorScheme::stated() const {
     // The portal's word stands over GNOME's.
-    return m_portal ? m_portal : prefersDarkFromColorScheme(m_gnome.value());
+    return m_portal ? m_portal : prefersDarkFromColorScheme(m_gnomeValue());
 }
 
 void DesktopColorScheme::restate() {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Platform/Desktop/GSettingsValue.h"
+#include "Platform/Desktop/SettingsToolValue.h"
 
 #include <QDBusConnection>
 #include <QObject>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QDBusMessage;
@@ -15,12 +18,16 @@ namespace vimble {
 // The desktop's stated light or dark preference, followed while the program runs: the Settings
 // portal's org.freedesktop.appearance color-scheme where a portal answers with one, else
 // org.gnome.desktop.interface color-scheme. The portal is asked without waiting; its answer
-// arrives as a change.
+// arrives as a change. GNOME's key in dconf is read by the settings tool and followed over the
+// session bus (SettingsToolValue), elsewhere through GSettings.
 class DesktopColorScheme : public QObject {
     Q_OBJECT
 public:
     // The session bus when there is one, and the desktop's own settings.
     explicit DesktopColorScheme(QObject* parent = nullptr);
+    // Tests: GNOME's key read by the settings tool given, changes heard on the bus given.
+    DesktopColorScheme(QDBusConnection bus, const SettingsToolValue::Tool& tool,
+                       QObject* parent = nullptr);
     // Tests: a bus of their own (none: no portal) and settings of their own.
     DesktopColorScheme(std::optional<QDBusConnection> bus, const GSettingsValue::Source& settings,
                        QObject* parent = nullptr);
@@ -38,6 +45,8 @@ private slots:
     void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
+    template <typename Value>
+    void followGnome(std::unique_ptr<Value> value);
     void askPortal(QDBusConnection bus);
     void portalAnswered(const QDBusMessage& reply);
     void takePortalValue(const QVariant& value);
@@ -45,7 +54,8 @@ private:
     // Announces a change of what the desktop states, and nothing else.
     void restate();
 
-    GSettingsValue m_gnome;
+    std::unique_ptr<QObject> m_gnome;
+    std::function<std::optional<QString>()> m_gnomeValue;
     std::optional<bool> m_portal;
     std::optional<bool> m_stated;
 };
