@@ -10,11 +10,7 @@ source "$(dirname "$0")/app-lib.bash"
 
 # The desktop's settings: a stand-in schema, values in the key file the settings tool writes or in
 # dconf (each run below).
-export XDG_DATA_DIRS=$home/no-schemas
-export GSETTINGS_SCHEMA_DIR=$home/schemas
-mkdir -p "$GSETTINGS_SCHEMA_DIR"
-cp "$(dirname "$0")/../support/gsettings/"*.gschema.xml "$GSETTINGS_SCHEMA_DIR/"
-glib-compile-schemas "$GSETTINGS_SCHEMA_DIR"
+stand_in_desktop_settings
 # dconf's service, started by the bus, keeps its database in the check's home too.
 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.UpdateActivationEnvironment \

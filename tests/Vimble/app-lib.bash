@@ -57,3 +57,13 @@ picker_ready() {
     done
     return 1
 }
+
+# stand_in_desktop_settings: the desktop's settings for this check, its stand-in schemas alone
+# (compiled into the check's home); values go where GSETTINGS_BACKEND says.
+stand_in_desktop_settings() {
+    export XDG_DATA_DIRS=$home/no-schemas
+    export GSETTINGS_SCHEMA_DIR=$home/schemas
+    mkdir -p "$GSETTINGS_SCHEMA_DIR"
+    cp "$(dirname "${BASH_SOURCE[0]}")/../support/gsettings/"*.gschema.xml "$GSETTINGS_SCHEMA_DIR/"
+    glib-compile-schemas "$GSETTINGS_SCHEMA_DIR"
+}

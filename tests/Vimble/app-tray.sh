@@ -10,11 +10,8 @@ source "$(dirname "$0")/../tools/lib.bash"
 source "$(dirname "$0")/app-lib.bash"
 
 # The desktop's settings: a stand-in schema, values in the key file the settings tool writes.
-export GSETTINGS_BACKEND=keyfile XDG_DATA_DIRS=$home/no-schemas
-export GSETTINGS_SCHEMA_DIR=$home/schemas
-mkdir -p "$GSETTINGS_SCHEMA_DIR"
-cp "$(dirname "$0")/../support/gsettings/"*.gschema.xml "$GSETTINGS_SCHEMA_DIR/"
-glib-compile-schemas "$GSETTINGS_SCHEMA_DIR"
+export GSETTINGS_BACKEND=keyfile
+stand_in_desktop_settings
 
 # Record screen on Ctrl+Shift+6 (key code 22), at once.
 bindings='["screen",{"keyCode":20,"modifiers":768},"area",{"keyCode":21,"modifiers":768},'

@@ -12,11 +12,8 @@ source "$(dirname "$0")/app-lib.bash"
 
 # The desktop's settings: stand-in schemas, values in the key file the settings tool writes. The
 # desktop takes Ctrl+Shift+4, the area capture's key.
-export GSETTINGS_BACKEND=keyfile XDG_DATA_DIRS=$home/no-schemas
-export GSETTINGS_SCHEMA_DIR=$home/schemas
-mkdir -p "$GSETTINGS_SCHEMA_DIR"
-cp "$(dirname "$0")/../support/gsettings/"*.gschema.xml "$GSETTINGS_SCHEMA_DIR/"
-glib-compile-schemas "$GSETTINGS_SCHEMA_DIR"
+export GSETTINGS_BACKEND=keyfile
+stand_in_desktop_settings
 gsettings set org.gnome.shell.keybindings show-screenshot-ui "['<Primary><Shift>4']"
 gsettings set org.gnome.desktop.interface color-scheme default
 
