@@ -21,29 +21,11 @@ mkdir -p "$XDG_CONFIG_HOME/orlin"
 printf '{"seenWelcome":{"bool":true},"OrlinUpdateLastAnswer":{"double":%s}}\n' "$(date +%s)" \
     >"$XDG_CONFIG_HOME/orlin/$app_id.json"
 
-# window_id TEST: our visible window whose geometry passes TEST (WIDTH, HEIGHT set).
-window_id() {
-    local id
-    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$id")"
-        if eval "$1"; then
-            echo "$id"
-            return 0
-        fi
-    done
-    return 1
-}
-panel_id() { window_id '((WIDTH == 368))'; }
 preferences_id() { xdotool search --onlyvisible --name '^Preferences$' 2>/dev/null | head -1 | grep .; }
-activate() {
-    "$vimble" 2>/dev/null || true
-    wait_until 30 panel_id
-}
 close_panel() {
     panel_id >/dev/null || return 0
     xdotool mousemove --sync 1800 1000 click 1
-    wait_until 10 bash -c "! xdotool search --onlyvisible --classname vimble | while read -r id; do
-        eval \"\$(xdotool getwindowgeometry --shell \$id)\"; ((WIDTH == 368)) && exit 0; done"
+    wait_until 10 panel_gone
 }
 # lightness ID: the mean of red, green and blue at a point of the window's background, 20 px in
 # from its left edge and 60 % down (between rows, away from text).

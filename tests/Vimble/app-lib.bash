@@ -67,3 +67,19 @@ stand_in_desktop_settings() {
     cp "$(dirname "${BASH_SOURCE[0]}")/../support/gsettings/"*.gschema.xml "$GSETTINGS_SCHEMA_DIR/"
     glib-compile-schemas "$GSETTINGS_SCHEMA_DIR"
 }
+
+# panel_id: the menu panel's window (368 pixels wide), while it shows.
+panel_id() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        ((WIDTH == 368)) && echo "$id" && return 0
+    done
+    return 1
+}
+panel_gone() { ! panel_id; }
+# activate: launching the program again opens the running one's panel.
+activate() {
+    "$vimble" 2>/dev/null || true
+    wait_until 30 panel_id
+}

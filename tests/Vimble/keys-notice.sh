@@ -35,19 +35,6 @@ done
 printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>%q\n' "$started" >"$home/stand-in"
 chmod +x "$home/stand-in"
 
-panel_id() {
-    local id
-    for id in $(xdotool search --onlyvisible --classname vimble 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$id")"
-        ((WIDTH == 368)) && echo "$id" && return 0
-    done
-    return 1
-}
-panel_gone() { ! panel_id; }
-activate() {
-    "$vimble" 2>/dev/null || true
-    wait_until 30 panel_id
-}
 close_panel() {
     panel_id >/dev/null || return 0
     # Away from the panel, which sits by the tray at the lower right.

@@ -39,7 +39,7 @@ DesktopColorScheme::DesktopColorScheme(QObject* parent)
     const std::optional<QDBusConnection> bus = sessionBus();
     // GSettings' own dconf back end would keep GIO's modules, a bus connection of its own and
     // three threads resident (1.4 MB) to hear this one key change.
-    if (bus && SettingsToolValue::settingsAreDconfs()) {
+    if (bus && SettingsToolValue::settingsInDconf()) {
         followGnome(std::make_unique<SettingsToolValue>(
             gnomeInterface, colorSchemeKey, gnomeColorSchemePath, *bus, SettingsToolValue::Tool{}));
     } else {

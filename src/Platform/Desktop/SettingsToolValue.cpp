@@ -17,7 +17,7 @@ SettingsToolValue::SettingsToolValue(const QString& schema, const QString& key, 
     ask();
 }
 
-bool SettingsToolValue::settingsAreDconfs() {
+bool SettingsToolValue::settingsInDconf() {
     const QString backend = qEnvironmentVariable("GSETTINGS_BACKEND");
     return backend.isEmpty() || backend == QLatin1String("dconf");
 }

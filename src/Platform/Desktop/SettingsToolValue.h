@@ -32,7 +32,7 @@ public:
     [[nodiscard]] std::optional<QString> value() const { return m_value; }
 
     // Whether this process's settings are dconf's: GSETTINGS_BACKEND names no other back end.
-    [[nodiscard]] static bool settingsAreDconfs();
+    [[nodiscard]] static bool settingsInDconf();
     // The tool's printed string (quoted, with escapes), or none for anything else.
     [[nodiscard]] static std::optional<QString> printedString(const QByteArray& output);
     // Whether dconf's announcement (a prefix and the changed paths under it, "" for the prefix
