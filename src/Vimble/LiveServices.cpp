@@ -42,6 +42,7 @@
 #include "VimbleShelf/ShelfThumbnailer.h"
 #include "VimbleShortcuts/CaptureShortcuts.h"
 #include "VimbleShortcuts/ShortcutSettings.h"
+#include "VimbleShortcuts/SystemShortcutCache.h"
 #include "VimbleShortcuts/SystemShortcutReader.h"
 #include "VimbleShortcuts/SystemShortcutWatcher.h"
 
@@ -182,11 +183,14 @@ LiveServices::LiveServices(Setup setup)
 
     m_hotKeys = std::make_unique<HotKeys>();
     HotKeys* keys = m_hotKeys.get();
+    m_systemShortcuts = std::make_unique<SystemShortcutCache>(&SystemShortcutReader::readLater);
     m_shortcuts = std::make_unique<ShortcutSettings>(
-        m_defaults, m_sync.get(), &SystemShortcutReader::read,
+        m_defaults, m_sync.get(), m_systemShortcuts->reading(),
         [keys](ShortcutRegistering::Perform perform) {
             return CaptureShortcuts::factory(keys->dispatcher())(std::move(perform));
         });
+    QObject::connect(m_systemShortcuts.get(), &SystemShortcutCache::changed, m_shortcuts.get(),
+                     &ShortcutSettings::refreshSystemConflicts);
 
     m_recording = std::make_unique<RecordingController>(
         RecordingServices::live(m_media, std::move(setup.makeControls), &m_defaults));

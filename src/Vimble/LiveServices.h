@@ -31,6 +31,7 @@ class PreferencesStore;
 class RecordingController;
 class SaveLocation;
 class ShortcutSettings;
+class SystemShortcutCache;
 class UpdateNotifier;
 class UserDefaults;
 class UserDefaultsPreferencesPersistence;
@@ -107,6 +108,8 @@ private:
     // The X connection and the global keys' dispatcher, opened on first use; the pickers'
     // temporary keys go through it too.
     std::unique_ptr<HotKeys> m_hotKeys;
+    // The desktop's own shortcuts as last read: the settings' reads must not wait for its tool.
+    std::unique_ptr<SystemShortcutCache> m_systemShortcuts;
     std::unique_ptr<ShortcutSettings> m_shortcuts;
     ScreenAccess m_screenAccess;
     std::unique_ptr<RecordingController> m_recording;

@@ -42,6 +42,22 @@ std::optional<std::uint32_t> modifierBit(const QString& name) {
     return found->second;
 }
 
+Result<std::set<SystemShortcut>, SystemShortcutReadError>
+enabledShortcuts(const std::optional<GSettingsReader::StringLists>& values) {
+    if (!values) {
+        return SystemShortcutReadError::unreadable;
+    }
+    std::set<SystemShortcut> shortcuts;
+    for (const auto& [key, accelerators] : *values) {
+        for (const QString& accelerator : accelerators) {
+            if (const auto shortcut = parse(accelerator)) {
+                shortcuts.insert(*shortcut);
+            }
+        }
+    }
+    return shortcuts;
+}
+
 } // namespace
 
 std::optional<SystemShortcut> parse(const QString& accelerator) {
@@ -78,19 +94,16 @@ std::optional<SystemShortcut> parse(const QString& accelerator) {
 }
 
 Result<std::set<SystemShortcut>, SystemShortcutReadError> read() {
-    const auto values = GSettingsReader::stringLists(schemaId, keys);
-    if (!values) {
-        return SystemShortcutReadError::unreadable;
-    }
-    std::set<SystemShortcut> shortcuts;
-    for (const auto& [key, accelerators] : *values) {
-        for (const QString& accelerator : accelerators) {
-            if (const auto shortcut = parse(accelerator)) {
-                shortcuts.insert(*shortcut);
-            }
-        }
-    }
-    return shortcuts;
+    return enabledShortcuts(GSettingsReader::stringLists(schemaId, keys));
+}
+
+void readLater(QObject* context,
+               std::function<void(Result<std::set<SystemShortcut>, SystemShortcutReadError>)> done) {
+    GSettingsReader::readStringLists(
+        schemaId, keys, context,
+        [done = std::move(done)](const std::optional<GSettingsReader::StringLists>& values) {
+            done(enabledShortcuts(values));
+        });
 }
 
 bool openKeyboardSettings() {

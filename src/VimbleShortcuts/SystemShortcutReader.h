@@ -4,9 +4,11 @@
 #include "VimbleCore/SystemShortcut.h"
 #include "VimbleShortcuts/SystemShortcutReading.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -25,7 +27,11 @@ inline const QStringList keys = {QStringLiteral("screenshot"), QStringLiteral("s
 
 // The desktop's enabled screenshot shortcuts; `unreadable` when they could not be read at all (no
 // such settings schema), which is not the same as an empty set.
+// Waits for the desktop's settings tool: for callers that cannot go on without the answer.
 [[nodiscard]] Result<std::set<SystemShortcut>, SystemShortcutReadError> read();
+// The same without waiting: `done` gets the answer, unless `context` is gone first.
+void readLater(QObject* context,
+               std::function<void(Result<std::set<SystemShortcut>, SystemShortcutReadError>)> done);
 
 // Opens the desktop's keyboard settings; false when its settings app could not be started.
 bool openKeyboardSettings();

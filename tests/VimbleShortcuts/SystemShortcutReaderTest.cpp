@@ -2,6 +2,7 @@
 
 #include "Platform/Desktop/GSettingsReader.h"
 #include "support/NamedCase.h"
+#include "support/EventLoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -79,16 +80,27 @@ TEST_F(ReaderTest, ReadsWhatAnotherProcessSetAndSkipsKeysOfAnotherType) {
               0);
 
     const auto shortcuts = SystemShortcutReader::read();
+    std::optional<Result<std::set<SystemShortcut>, SystemShortcutReadError>> later;
+    QObject context;
+    SystemShortcutReader::readLater(&context, [&](auto answer) { later = std::move(answer); });
+    EXPECT_FALSE(later.has_value()) << "asked without waiting";
 
     // screenshot holds Print only; screenshot-window is a plain string ("<Primary><Shift>5") and
     // is skipped; show-screen-recording-ui is missing from this schema.
     ASSERT_TRUE(shortcuts);
     EXPECT_EQ(*shortcuts, (std::set<SystemShortcut>{{21, 0x300}, {20, 0x1000}}));
+    ASSERT_TRUE(test::waitUntil([&] { return later.has_value(); }));
+    EXPECT_EQ(*later, shortcuts);
 }
 
-TEST_F(ReaderTest, AMissingSchemaIsUnreadableNotEmpty) {
+TEST_F(ReaderTest, AMissingSchemaOrToolIsUnreadableNotEmpty) {
     EXPECT_FALSE(GSettingsReader::stringLists(QStringLiteral("org.example.NoSuchSchema"),
                                               SystemShortcutReader::keys)
+                     .has_value());
+    SettingsTool noTool;
+    noTool.program = s_schemas->filePath(QStringLiteral("no-such-tool"));
+    EXPECT_FALSE(GSettingsReader::stringLists(SystemShortcutReader::schemaId,
+                                              SystemShortcutReader::keys, noTool)
                      .has_value());
     const auto present =
         GSettingsReader::stringLists(SystemShortcutReader::schemaId, {QStringLiteral("nothing")});

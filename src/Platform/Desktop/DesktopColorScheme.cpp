@@ -41,7 +41,7 @@ DesktopColorScheme::DesktopColorScheme(QObject* parent)
     // three threads resident (1.4 MB) to hear this one key change.
     if (bus && SettingsToolValue::settingsInDconf()) {
         followGnome(std::make_unique<SettingsToolValue>(
-            gnomeInterface, colorSchemeKey, gnomeColorSchemePath, *bus, SettingsToolValue::Tool{}));
+            gnomeInterface, colorSchemeKey, gnomeColorSchemePath, *bus, SettingsTool{}));
     } else {
         followGnome(std::make_unique<GSettingsValue>(gnomeInterface, colorSchemeKey));
     }
@@ -59,7 +59,7 @@ DesktopColorScheme::DesktopColorScheme(std::optional<QDBusConnection> bus,
     }
 }
 
-DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, const SettingsToolValue::Tool& tool,
+DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, const SettingsTool& tool,
                                        QObject* parent)
     : QObject(parent) {
     followGnome(std::make_unique<SettingsToolValue>(gnomeInterface, colorSchemeKey,

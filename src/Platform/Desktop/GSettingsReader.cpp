@@ -1,72 +1,55 @@
-// GLib's headers use `signals` as a name; keep Qt's keyword (maybe already defined by a
-// precompiled header) out of their way.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#pragma pop_macro("signals")
-
 #include "Platform/Desktop/GSettingsReader.h"
-
-#include <memory>
 
 namespace vimble::GSettingsReader {
 
 namespace {
 
-struct SchemaUnref {
-    void operator()(GSettingsSchema* schema) const { g_settings_schema_unref(schema); }
-};
-struct SchemaKeyUnref {
-    void operator()(GSettingsSchemaKey* key) const { g_settings_schema_key_unref(key); }
-};
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct VariantUnref {
-    void operator()(GVariant* value) const { g_variant_unref(value); }
-};
+QStringList listing(const QString& schemaId) {
+    return {QStringLiteral("list-recursively"), schemaId};
+}
 
 } // namespace
 
-std::optional<std::map<QString, QStringList>> stringLists(const QString& schemaId,
-                                                          const QStringList& keys) {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (source == nullptr) {
+std::optional<StringLists> stringLists(const QString& schemaId, const QStringList& keys,
+                                       const SettingsTool& tool) {
+    const auto printed = tool.runAndWait(listing(schemaId));
+    if (!printed) {
         return std::nullopt;
     }
-    const QByteArray id = schemaId.toUtf8();
-    const std::unique_ptr<GSettingsSchema, SchemaUnref> schema(
-        g_settings_schema_source_lookup(source, id.constData(), TRUE));
-    if (!schema) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<GSettings, ObjectUnref> settings(
-        g_settings_new_full(schema.get(), nullptr, nullptr));
-    std::map<QString, QStringList> values;
-    for (const QString& key : keys) {
-        const QByteArray name = key.toUtf8();
-        if (!g_settings_schema_has_key(schema.get(), name.constData())) {
+    return listedStringLists(*printed, schemaId, keys);
+}
+
+void readStringLists(const QString& schemaId, const QStringList& keys, QObject* context,
+                     std::function<void(std::optional<StringLists>)> done,
+                     const SettingsTool& tool) {
+    tool.run(listing(schemaId), context,
+             [schemaId, keys, done = std::move(done)](std::optional<QByteArray> printed) {
+                 done(printed ? std::optional(listedStringLists(*printed, schemaId, keys))
+                              : std::nullopt);
+             });
+}
+
+StringLists listedStringLists(const QByteArray& listing, const QString& schemaId,
+                              const QStringList& keys) {
+    StringLists values;
+    const QString text = QString::fromUtf8(listing);
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        // Child schemas are listed too, under their own ids.
+        const qsizetype keyAt = schemaId.size() + 1;
+        if (!line.startsWith(schemaId) || line.size() <= keyAt || line[schemaId.size()] != u' ') {
             continue;
         }
-        const std::unique_ptr<GSettingsSchemaKey, SchemaKeyUnref> schemaKey(
-            g_settings_schema_get_key(schema.get(), name.constData()));
-        if (!g_variant_type_equal(g_settings_schema_key_get_value_type(schemaKey.get()),
-                                  G_VARIANT_TYPE_STRING_ARRAY)) {
+        const qsizetype valueAt = line.indexOf(u' ', keyAt);
+        if (valueAt < 0) {
             continue;
         }
-        const std::unique_ptr<GVariant, VariantUnref> value(
-            g_settings_get_value(settings.get(), name.constData()));
-        if (!value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING_ARRAY)) {
+        const QString key = line.mid(keyAt, valueAt - keyAt).toString();
+        if (!keys.contains(key)) {
             continue;
         }
-        QStringList strings;
-        gsize count = 0;
-        const gchar** items = g_variant_get_strv(value.get(), &count);
-        for (gsize i = 0; i < count; ++i) {
-            strings.append(QString::fromUtf8(items[i]));
+        if (auto strings = SettingsTool::printedStrings(line.mid(valueAt + 1))) {
+            values.insert_or_assign(key, std::move(*strings));
         }
-        g_free(items);
-        values.emplace(key, std::move(strings));
     }
     return values;
 }

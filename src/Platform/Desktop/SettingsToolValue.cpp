@@ -1,11 +1,9 @@
 #include "Platform/Desktop/SettingsToolValue.h"
 
-#include <QProcess>
-
 namespace vimble {
 
 SettingsToolValue::SettingsToolValue(const QString& schema, const QString& key, const QString& path,
-                                     QDBusConnection bus, Tool tool, QObject* parent)
+                                     QDBusConnection bus, SettingsTool tool, QObject* parent)
     : QObject(parent)
     , m_schema(schema)
     , m_key(key)
@@ -20,23 +18,6 @@ SettingsToolValue::SettingsToolValue(const QString& schema, const QString& key, 
 bool SettingsToolValue::settingsInDconf() {
     const QString backend = qEnvironmentVariable("GSETTINGS_BACKEND");
     return backend.isEmpty() || backend == QLatin1String("dconf");
-}
-
-std::optional<QString> SettingsToolValue::printedString(const QByteArray& output) {
-    const QString text = QString::fromUtf8(output).trimmed();
-    if (text.size() < 2 || (text.front() != u'\'' && text.front() != u'"') ||
-        text.back() != text.front()) {
-        return std::nullopt;
-    }
-    QString value;
-    const QStringView inner = QStringView(text).mid(1, text.size() - 2);
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        if (inner[i] == u'\\' && i + 1 < inner.size()) {
-            ++i;
-        }
-        value.append(inner[i]);
-    }
-    return value;
 }
 
 bool SettingsToolValue::touches(const QString& path, const QString& prefix,
@@ -64,26 +45,10 @@ void SettingsToolValue::ask() {
         return;
     }
     m_asking = true;
-    auto* tool = new QProcess(this);
-    tool->setProgram(m_tool.program);
-    tool->setArguments({QStringLiteral("get"), m_schema, m_key});
-    if (!m_tool.environment.isEmpty()) {
-        tool->setProcessEnvironment(m_tool.environment);
-    }
-    tool->setStandardErrorFile(QProcess::nullDevice());
-    connect(tool, &QProcess::finished, this, [this, tool](int code, QProcess::ExitStatus status) {
-        tool->deleteLater();
-        answered(status == QProcess::NormalExit && code == 0
-                     ? printedString(tool->readAllStandardOutput())
-                     : std::nullopt);
-    });
-    connect(tool, &QProcess::errorOccurred, this, [this, tool](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            tool->deleteLater();
-            answered(std::nullopt);
-        }
-    });
-    tool->start(QIODevice::ReadOnly);
+    m_tool.run({QStringLiteral("get"), m_schema, m_key}, this,
+               [this](std::optional<QByteArray> printed) {
+                   answered(printed ? SettingsTool::printedString(*printed) : std::nullopt);
+               });
 }
 
 void SettingsToolValue::answered(std::optional<QString> value) {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Platform/Desktop/SettingsTool.h"
+
 #include <QDBusConnection>
 #include <QObject>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -18,23 +19,15 @@ namespace vimble {
 class SettingsToolValue : public QObject {
     Q_OBJECT
 public:
-    struct Tool {
-        QString program = QStringLiteral("gsettings");
-        // The tool's environment; the process's own when empty.
-        QProcessEnvironment environment;
-    };
-
     // `path` is the key's place in dconf, e.g. /org/gnome/desktop/interface/color-scheme.
     SettingsToolValue(const QString& schema, const QString& key, const QString& path,
-                      QDBusConnection bus, Tool tool, QObject* parent = nullptr);
+                      QDBusConnection bus, SettingsTool tool, QObject* parent = nullptr);
 
     // None until the tool first answers, and when the schema, the key or the tool is missing.
     [[nodiscard]] std::optional<QString> value() const { return m_value; }
 
     // Whether this process's settings are dconf's: GSETTINGS_BACKEND names no other back end.
     [[nodiscard]] static bool settingsInDconf();
-    // The tool's printed string (quoted, with escapes), or none for anything else.
-    [[nodiscard]] static std::optional<QString> printedString(const QByteArray& output);
     // Whether dconf's announcement (a prefix and the changed paths under it, "" for the prefix
     // itself; a path ending in / is a folder) touches the key at `path`.
     [[nodiscard]] static bool touches(const QString& path, const QString& prefix,
@@ -53,7 +46,7 @@ private:
     QString m_schema;
     QString m_key;
     QString m_path;
-    Tool m_tool;
+    SettingsTool m_tool;
     std::optional<QString> m_value;
     bool m_asking = false;
     bool m_askAgain = false;

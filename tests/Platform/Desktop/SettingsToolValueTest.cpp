@@ -92,7 +92,7 @@ protected:
     test::PrivateSessionBus m_bus;
     std::unique_ptr<QDBusConnection> m_app;
     std::unique_ptr<QDBusConnection> m_writer;
-    SettingsToolValue::Tool m_tool;
+    SettingsTool m_tool;
 };
 
 TEST_F(SettingsToolValueTest, ReadsAtOnceAndAgainWhenTheWriterAnnouncesTheKey) {
@@ -185,29 +185,6 @@ TEST(SettingsToolValueAnnouncement, TouchesTheKeyItselfOrAFolderAboveIt) {
     };
     for (const AnnouncementCase& c : cases) {
         EXPECT_EQ(SettingsToolValue::touches(keyPath, c.prefix, c.changes), c.touches) << c.name;
-    }
-}
-
-struct PrintedCase {
-    const char* name;
-    QByteArray output;
-    std::optional<QString> value;
-};
-
-TEST(SettingsToolValuePrinted, OnlyAQuotedStringIsAValue) {
-    const PrintedCase cases[] = {
-        {"a nick", "'prefer-dark'\n", QStringLiteral("prefer-dark")},
-        {"empty", "''\n", QString()},
-        {"with a quote, in double quotes", "\"it's\"\n", QStringLiteral("it's")},
-        {"with escapes", R"('a\'b\\c')", QStringLiteral(R"(a'b\c)")},
-        {"a boolean", "true\n", std::nullopt},
-        {"a number", "42\n", std::nullopt},
-        {"a list", "['a']\n", std::nullopt},
-        {"unclosed", "'prefer-dark\n", std::nullopt},
-        {"nothing", "", std::nullopt},
-    };
-    for (const PrintedCase& c : cases) {
-        EXPECT_EQ(SettingsToolValue::printedString(c.output), c.value) << c.name;
     }
 }
 
