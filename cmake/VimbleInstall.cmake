@@ -75,8 +75,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the program opens at run time rather than links, which dpkg-shlibdeps cannot see: the X11
-# platform plugin, the sound server's client, the capture sound's player, JPEG and WebP; and what
-# it runs: the settings tool that reads the desktop's colour scheme.
+# platform plugin, the sound server's client, the capture sound's player, JPEG, WebP and GIO; and
+# what it runs: the settings tool that reads the desktop's colour scheme and keys.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libpulse0, libcanberra0, libjpeg62-turbo, libwebp7, libglib2.0-bin")
+    "qt6-qpa-plugins, libpulse0, libcanberra0, libjpeg62-turbo, libwebp7, libglib2.0-0, libglib2.0-bin")
 include(CPack)
