@@ -1,19 +1,23 @@
-// GLib first: its headers use `signals` as a name, which Qt defines as a keyword.
-#include <gio/gio.h>
-
 #include "Platform/Desktop/DefaultApplication.h"
+
+#include "Platform/Desktop/GioLibrary.h"
 
 #include <QMimeDatabase>
 
 namespace vimble::DefaultApplication {
 
 bool exists(const QUrl& file) {
+    // Without GIO no program is known.
+    const GioLibrary* lib = gio();
+    if (lib == nullptr) {
+        return false;
+    }
     const QByteArray type = QMimeDatabase().mimeTypeForFile(file.toLocalFile()).name().toUtf8();
-    GAppInfo* program = g_app_info_get_default_for_type(type.constData(), FALSE);
+    GAppInfo* program = lib->g_app_info_get_default_for_type(type.constData(), FALSE);
     if (program == nullptr) {
         return false;
     }
-    g_object_unref(program);
+    lib->g_object_unref(program);
     return true;
 }
 

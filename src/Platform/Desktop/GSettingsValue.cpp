@@ -1,13 +1,6 @@
-// GLib's headers use `signals` as a name; keep Qt's keyword out of their way.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gio.h>
-#define G_SETTINGS_ENABLE_BACKEND
-#include <gio/gsettingsbackend.h>
-#pragma pop_macro("signals")
-
 #include "Platform/Desktop/GSettingsValue.h"
 
+#include "Platform/Desktop/GioLibrary.h"
 #include "Platform/Files/PlatformFiles.h"
 
 namespace vimble {
@@ -18,12 +11,13 @@ struct GSettingsValue::Handle {
     bool isFlag = false;
     gulong connection = 0;
 
+    // `settings` is only made once GIO is open.
     ~Handle() {
         if (settings != nullptr) {
             if (connection != 0) {
-                g_signal_handler_disconnect(settings, connection);
+                gio()->g_signal_handler_disconnect(settings, connection);
             }
-            g_object_unref(settings);
+            gio()->g_object_unref(settings);
         }
     }
 };
@@ -31,37 +25,37 @@ struct GSettingsValue::Handle {
 namespace {
 
 // The schema when it exists and has a string-valued or boolean key of that name.
-GSettingsSchema* lookUp(const GSettingsValue::Source& source, const QByteArray& schema,
-                        const QByteArray& key, bool* isFlag) {
+GSettingsSchema* lookUp(const GioLibrary& lib, const GSettingsValue::Source& source,
+                        const QByteArray& schema, const QByteArray& key, bool* isFlag) {
     GSettingsSchemaSource* schemas = nullptr;
     if (source.schemaDirectory.isEmpty()) {
-        schemas = g_settings_schema_source_get_default();
+        schemas = lib.g_settings_schema_source_get_default();
         if (schemas != nullptr) {
-            g_settings_schema_source_ref(schemas);
+            lib.g_settings_schema_source_ref(schemas);
         }
     } else {
-        schemas = g_settings_schema_source_new_from_directory(
+        schemas = lib.g_settings_schema_source_new_from_directory(
             files::encodedPath(source.schemaDirectory).constData(), nullptr, FALSE, nullptr);
     }
     if (schemas == nullptr) {
         return nullptr;
     }
-    GSettingsSchema* found = g_settings_schema_source_lookup(schemas, schema.constData(), TRUE);
-    g_settings_schema_source_unref(schemas);
+    GSettingsSchema* found = lib.g_settings_schema_source_lookup(schemas, schema.constData(), TRUE);
+    lib.g_settings_schema_source_unref(schemas);
     if (found == nullptr) {
         return nullptr;
     }
     bool usable = false;
-    if (g_settings_schema_has_key(found, key.constData())) {
-        GSettingsSchemaKey* entry = g_settings_schema_get_key(found, key.constData());
+    if (lib.g_settings_schema_has_key(found, key.constData())) {
+        GSettingsSchemaKey* entry = lib.g_settings_schema_get_key(found, key.constData());
         // Enumerations are strings too.
-        const GVariantType* type = g_settings_schema_key_get_value_type(entry);
-        *isFlag = g_variant_type_equal(type, G_VARIANT_TYPE_BOOLEAN);
-        usable = *isFlag || g_variant_type_equal(type, G_VARIANT_TYPE_STRING);
-        g_settings_schema_key_unref(entry);
+        const GVariantType* type = lib.g_settings_schema_key_get_value_type(entry);
+        *isFlag = lib.g_variant_type_equal(type, G_VARIANT_TYPE_BOOLEAN);
+        usable = *isFlag || lib.g_variant_type_equal(type, G_VARIANT_TYPE_STRING);
+        lib.g_settings_schema_key_unref(entry);
     }
     if (!usable) {
-        g_settings_schema_unref(found);
+        lib.g_settings_schema_unref(found);
         return nullptr;
     }
     return found;
@@ -80,22 +74,29 @@ GSettingsValue::GSettingsValue(const QString& schema, const QString& key, const 
                                QObject* parent)
     : QObject(parent)
     , m_handle(std::make_unique<Handle>()) {
+    // Without GIO every key reads as missing.
+    const GioLibrary* lib = gio();
+    if (lib == nullptr) {
+        return;
+    }
     m_handle->key = key.toUtf8();
-    GSettingsSchema* found = lookUp(source, schema.toUtf8(), m_handle->key, &m_handle->isFlag);
+    GSettingsSchema* found =
+        lookUp(*lib, source, schema.toUtf8(), m_handle->key, &m_handle->isFlag);
     if (found == nullptr) {
         return;
     }
-    GSettingsBackend* backend = source.inMemory ? g_memory_settings_backend_new() : nullptr;
-    m_handle->settings = g_settings_new_full(found, backend, nullptr);
+    GSettingsBackend* backend = source.inMemory ? lib->g_memory_settings_backend_new() : nullptr;
+    m_handle->settings = lib->g_settings_new_full(found, backend, nullptr);
     if (backend != nullptr) {
-        g_object_unref(backend);
+        lib->g_object_unref(backend);
     }
-    g_settings_schema_unref(found);
+    lib->g_settings_schema_unref(found);
     const QByteArray signal = "changed::" + m_handle->key;
     m_handle->connection =
-        g_signal_connect(m_handle->settings, signal.constData(), G_CALLBACK(onChanged), this);
+        lib->g_signal_connect_data(m_handle->settings, signal.constData(), G_CALLBACK(onChanged),
+                                   this, nullptr, GConnectFlags{});
     // GSettings only reports changes of keys that were read once.
-    g_variant_unref(g_settings_get_value(m_handle->settings, m_handle->key.constData()));
+    lib->g_variant_unref(lib->g_settings_get_value(m_handle->settings, m_handle->key.constData()));
 }
 
 GSettingsValue::~GSettingsValue() = default;
@@ -104,9 +105,10 @@ std::optional<QString> GSettingsValue::value() const {
     if (m_handle->settings == nullptr || m_handle->isFlag) {
         return std::nullopt;
     }
-    gchar* text = g_settings_get_string(m_handle->settings, m_handle->key.constData());
+    const GioLibrary* lib = gio();
+    gchar* text = lib->g_settings_get_string(m_handle->settings, m_handle->key.constData());
     QString result = QString::fromUtf8(text);
-    g_free(text);
+    lib->g_free(text);
     return result;
 }
 
@@ -114,22 +116,23 @@ bool GSettingsValue::setValue(const QString& value) {
     if (m_handle->settings == nullptr || m_handle->isFlag) {
         return false;
     }
-    return g_settings_set_string(m_handle->settings, m_handle->key.constData(),
-                                 value.toUtf8().constData()) != FALSE;
+    return gio()->g_settings_set_string(m_handle->settings, m_handle->key.constData(),
+                                        value.toUtf8().constData()) != FALSE;
 }
 
 std::optional<bool> GSettingsValue::flag() const {
     if (m_handle->settings == nullptr || !m_handle->isFlag) {
         return std::nullopt;
     }
-    return g_settings_get_boolean(m_handle->settings, m_handle->key.constData()) != FALSE;
+    return gio()->g_settings_get_boolean(m_handle->settings, m_handle->key.constData()) != FALSE;
 }
 
 bool GSettingsValue::setFlag(bool value) {
     if (m_handle->settings == nullptr || !m_handle->isFlag) {
         return false;
     }
-    return g_settings_set_boolean(m_handle->settings, m_handle->key.constData(), value) != FALSE;
+    return gio()->g_settings_set_boolean(m_handle->settings, m_handle->key.constData(), value) !=
+           FALSE;
 }
 
 bool desktopReducesMotion() {
