@@ -97,8 +97,9 @@ Result<std::set<SystemShortcut>, SystemShortcutReadError> read() {
     return enabledShortcuts(GSettingsReader::stringLists(schemaId, keys));
 }
 
-void readLater(QObject* context,
-               std::function<void(Result<std::set<SystemShortcut>, SystemShortcutReadError>)> done) {
+void readLater(
+    QObject* context,
+    std::function<void(Result<std::set<SystemShortcut>, SystemShortcutReadError>)> done) {
     GSettingsReader::readStringLists(
         schemaId, keys, context,
         [done = std::move(done)](const std::optional<GSettingsReader::StringLists>& values) {

@@ -39,9 +39,8 @@ TEST(SystemShortcutCache, AnswersAtOnceAndAsksTheDesktopAgainForEachReading) {
     SystemShortcutCache cache(desktop.asking());
     const SystemShortcutReading read = cache.reading();
     std::vector<Answer> readDuringChange;
-    QObject::connect(&cache, &SystemShortcutCache::changed, [&] {
-        readDuringChange.push_back(read());
-    });
+    QObject::connect(&cache, &SystemShortcutCache::changed,
+                     [&] { readDuringChange.push_back(read()); });
 
     EXPECT_EQ(read(), Answer(SystemShortcutReadError::unreadable)) << "nothing known yet";
     desktop.answer(shiftCommand4);

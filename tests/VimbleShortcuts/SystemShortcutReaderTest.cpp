@@ -1,8 +1,8 @@
 #include "VimbleShortcuts/SystemShortcutReader.h"
 
 #include "Platform/Desktop/GSettingsReader.h"
-#include "support/NamedCase.h"
 #include "support/EventLoopWait.h"
+#include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
 

@@ -26,8 +26,7 @@ public:
     // The session bus when there is one, and the desktop's own settings.
     explicit DesktopColorScheme(QObject* parent = nullptr);
     // Tests: GNOME's key read by the settings tool given, changes heard on the bus given.
-    DesktopColorScheme(QDBusConnection bus, const SettingsTool& tool,
-                       QObject* parent = nullptr);
+    DesktopColorScheme(QDBusConnection bus, const SettingsTool& tool, QObject* parent = nullptr);
     // Tests: a bus of their own (none: no portal) and settings of their own.
     DesktopColorScheme(std::optional<QDBusConnection> bus, const GSettingsValue::Source& settings,
                        QObject* parent = nullptr);

@@ -23,12 +23,11 @@ TEST(GSettingsReaderListing, TakesTheSchemasStringListsOfTheKeysAsked) {
         GSettingsReader::listedStringLists(listing, QStringLiteral("org.example.keys"), keys);
 
     // A plain string, a key not asked for, another schema's key and a broken value are left out.
-    EXPECT_EQ(values,
-              (GSettingsReader::StringLists{
-                  {QStringLiteral("screenshot"),
-                   {QStringLiteral("Print"), QStringLiteral("<Shift>Print")}},
-                  {QStringLiteral("area"), {}},
-              }));
+    EXPECT_EQ(values, (GSettingsReader::StringLists{
+                          {QStringLiteral("screenshot"),
+                           {QStringLiteral("Print"), QStringLiteral("<Shift>Print")}},
+                          {QStringLiteral("area"), {}},
+                      }));
 }
 
 } // namespace
