@@ -100,6 +100,12 @@ codec_mapped() {
 expect_status "needs no JPEG or WebP library" 1 grep -Eq 'NEEDED.*lib(jpeg|webp)' \
     <(readelf -d "$vimble")
 expect_status "an idle app maps no JPEG or WebP library" 1 codec_mapped "$first"
+# Nor GIO and what it brings: the desktop's settings are read by its own tool.
+gio_mapped() {
+    grep -Eq '/lib(gio|gobject)-2\.0\.so' "/proc/$1/maps"
+}
+expect_status "needs no GIO" 1 grep -Eq 'NEEDED.*lib(gio|gobject)-2' <(readelf -d "$vimble")
+expect_status "an idle app maps no GIO" 1 gio_mapped "$first"
 
 # A second launch hands over to the first and ends; the first shows its panel.
 status=0
