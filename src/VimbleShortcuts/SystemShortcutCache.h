@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Async/OneQuestionAtATime.h"
 #include "VimbleShortcuts/SystemShortcutReading.h"
 
 #include <QObject>
@@ -32,13 +33,10 @@ signals:
 
 private:
     Answer read();
-    void ask();
     void answered(Answer answer);
 
-    Asking m_ask;
     Answer m_answer = SystemShortcutReadError::unreadable;
-    bool m_asking = false;
-    bool m_askAgain = false;
+    OneQuestionAtATime m_question;
     bool m_announcing = false;
 };
 

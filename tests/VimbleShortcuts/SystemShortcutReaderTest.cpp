@@ -3,10 +3,10 @@
 #include "Platform/Desktop/GSettingsReader.h"
 #include "support/EventLoopWait.h"
 #include "support/NamedCase.h"
+#include "support/StandInSchemas.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -48,18 +48,13 @@ TEST_P(ParseTest, GivesTheModelShortcutOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseTest, testing::ValuesIn(parseCases), test::caseName);
 
-// The desktop's schema compiled into a folder of the test's, values in a key file, so another
-// process (gsettings) and this one share them. Set before GLib first looks for schemas.
+// The desktop's schema compiled into a folder of the test's, values in a key file, so that the
+// settings tool the test runs and the one the reader runs share them.
 class ReaderTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_schemas = new QTemporaryDir;
-        const QString source = QStringLiteral(VIMBLE_TEST_SUPPORT_DIR "/gsettings");
-        QDir().mkpath(s_schemas->path());
-        QFile::copy(source + QStringLiteral("/org.gnome.shell.keybindings.gschema.xml"),
-                    s_schemas->filePath(QStringLiteral("org.gnome.shell.keybindings.gschema.xml")));
-        ASSERT_EQ(QProcess::execute(QStringLiteral("glib-compile-schemas"), {s_schemas->path()}),
-                  0);
+        ASSERT_TRUE(test::compileStandInSchemas(s_schemas->path()));
         qputenv("GSETTINGS_SCHEMA_DIR", s_schemas->path().toLocal8Bit());
         qputenv("GSETTINGS_BACKEND", "keyfile");
     }

@@ -8,11 +8,12 @@ SettingsToolValue::SettingsToolValue(const QString& schema, const QString& key, 
     , m_schema(schema)
     , m_key(key)
     , m_path(path)
-    , m_tool(std::move(tool)) {
+    , m_tool(std::move(tool))
+    , m_question([this] { ask(); }) {
     // Any writer's path: a profile may name its user database otherwise than "user".
     bus.connect(QString(), QString(), QStringLiteral("ca.desrt.dconf.Writer"),
                 QStringLiteral("Notify"), this, SLOT(dconfChanged(QString, QStringList, QString)));
-    ask();
+    m_question.ask();
 }
 
 bool SettingsToolValue::settingsInDconf() {
@@ -34,17 +35,11 @@ bool SettingsToolValue::touches(const QString& path, const QString& prefix,
 void SettingsToolValue::dconfChanged(const QString& prefix, const QStringList& changes,
                                      const QString& /*tag*/) {
     if (touches(m_path, prefix, changes)) {
-        ask();
+        m_question.ask();
     }
 }
 
 void SettingsToolValue::ask() {
-    // The answer under way may predate this change: asked once more after it.
-    if (m_asking) {
-        m_askAgain = true;
-        return;
-    }
-    m_asking = true;
     m_tool.run({QStringLiteral("get"), m_schema, m_key}, this,
                [this](std::optional<QByteArray> printed) {
                    answered(printed ? SettingsTool::printedString(*printed) : std::nullopt);
@@ -52,15 +47,11 @@ void SettingsToolValue::ask() {
 }
 
 void SettingsToolValue::answered(std::optional<QString> value) {
-    m_asking = false;
     if (value != m_value) {
         m_value = std::move(value);
         emit changed();
     }
-    if (m_askAgain) {
-        m_askAgain = false;
-        ask();
-    }
+    m_question.answered();
 }
 
 } // namespace vimble

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Async/OneQuestionAtATime.h"
 #include "Platform/Desktop/SettingsTool.h"
 
 #include <QDBusConnection>
@@ -48,8 +49,7 @@ private:
     QString m_path;
     SettingsTool m_tool;
     std::optional<QString> m_value;
-    bool m_asking = false;
-    bool m_askAgain = false;
+    OneQuestionAtATime m_question;
 };
 
 } // namespace vimble

@@ -6,6 +6,7 @@
 
 #include "support/EventLoopWait.h"
 #include "support/PrivateSessionBus.h"
+#include "support/StandInSchemas.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -26,22 +27,7 @@ class SettingsToolValueTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        QFile schema(m_dir.filePath(QStringLiteral("interface.gschema.xml")));
-        ASSERT_TRUE(schema.open(QIODevice::WriteOnly));
-        schema.write(R"(<schemalist>
-  <enum id="test.ColorScheme">
-    <value nick="default" value="0"/>
-    <value nick="prefer-dark" value="1"/>
-    <value nick="prefer-light" value="2"/>
-  </enum>
-  <schema id="org.gnome.desktop.interface" path="/org/gnome/desktop/interface/">
-    <key name="color-scheme" enum="test.ColorScheme"><default>'default'</default></key>
-    <key name="gtk-theme" type="s"><default>'Adwaita'</default></key>
-  </schema>
-</schemalist>
-)");
-        schema.close();
-        ASSERT_EQ(QProcess::execute(QStringLiteral("glib-compile-schemas"), {m_dir.path()}), 0);
+        ASSERT_TRUE(test::compileStandInSchemas(m_dir.path()));
         m_tool.environment = QProcessEnvironment::systemEnvironment();
         m_tool.environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
         m_tool.environment.insert(QStringLiteral("GSETTINGS_SCHEMA_DIR"), m_dir.path());
